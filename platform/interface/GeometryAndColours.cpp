@@ -1,0 +1,28 @@
+#include <GraphicsDefs.h>
+#include <Point.h>
+#include <Rect.h>
+
+#include <algorithm>
+#include <cstdio>
+
+const BPoint B_ORIGIN(0, 0);
+
+const pattern B_SOLID_HIGH = { { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff } };
+const pattern B_MIXED_COLORS = { { 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55 } };
+const pattern B_SOLID_LOW = { { 0, 0, 0, 0, 0, 0, 0, 0 } };
+
+void BPoint::ConstrainTo(BRect rect)
+{
+    x = std::clamp(x, rect.left, std::max(rect.left, rect.right));
+    y = std::clamp(y, rect.top, std::max(rect.top, rect.bottom));
+}
+
+void BPoint::PrintToStream() const
+{
+    std::printf("BPoint(x:%.0f, y:%.0f)\n", x, y);
+}
+
+void BRect::PrintToStream() const
+{
+    std::printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", left, top, right, bottom);
+}
