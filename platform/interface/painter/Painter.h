@@ -1,0 +1,207 @@
+// The software painter behind every view: window backing stores and bitmaps
+// that accept views alike.
+#pragma once
+
+#include <GraphicsDefs.h>
+#include <Point.h>
+#include <Rect.h>
+
+#include <memory>
+#include <vector>
+
+class BFont;
+
+namespace platform {
+
+// A rectangle of whole pixels with inclusive edges, in buffer coordinates.
+struct IntRect {
+    int32 left = 0;
+    int32 top = 0;
+    int32 right = -1;
+    int32 bottom = -1;
+
+    constexpr bool IsValid() const { return left <= right && top <= bottom; }
+    constexpr int32 Width() const { return right - left + 1; }
+    constexpr int32 Height() const { return bottom - top + 1; }
+};
+
+// The pixels the painter draws into: 32 bits a pixel, blue, green, red and
+// alpha (or unused) in memory, as B_RGB32 and B_RGBA32. The memory is
+// borrowed from the bitmap or backing store that owns it.
+struct PixelBuffer {
+    uint8* bits = nullptr;
+    int32 width = 0;
+    int32 height = 0;
+    int32 bytesPerRow = 0;
+};
+
+// A picture handed to DrawBitmap: B_RGB32, B_RGBA32 or B_CMAP8. For B_CMAP8
+// colorMap is the 256-entry map the indices refer to. Borrowed for the call.
+struct SourceImage {
+    const uint8* bits = nullptr;
+    int32 width = 0;
+    int32 height = 0;
+    int32 bytesPerRow = 0;
+    color_space space = B_RGB32;
+    const rgb_color* colorMap = nullptr;
+};
+
+struct StrokeGatherer;
+
+// Painter draws lines, shapes, bitmaps and text into one PixelBuffer with the
+// state its view sets: origin (added to every coordinate to get buffer
+// coordinates), clipping (a few rectangles in buffer coordinates; nothing is
+// drawn outside them nor outside the buffer), high and low colour, pen size,
+// drawing mode and antialiasing.
+//
+// Strokes are gathered, as the platform's drawing is asynchronous: strokes of
+// one colour, pen, mode and pattern write their coverage into an 8-bit mask,
+// combined by maximum, and the mask is composited once by Flush(). A curve
+// that runs over itself many times so keeps its soft edges. Every setter
+// whose value changes, every other drawing operation and SetTarget flush
+// first; the view calls Flush() itself when it is synced, flushed or
+// unlocked and before its pixels are read.
+//
+// One thread uses a painter at a time, under the lock of the view's window or
+// bitmap; the painter takes no lock of its own (the font cache behind
+// DrawString locks itself). StrokeLine allocates nothing.
+class Painter {
+public:
+    Painter();
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    // Flushes, then draws into buffer from now on; the clipping becomes the
+    // whole buffer.
+    void SetTarget(const PixelBuffer& buffer);
+    const PixelBuffer& Target() const { return fTarget; }
+
+    void SetOrigin(BPoint origin) { fOrigin = origin; }
+    BPoint Origin() const { return fOrigin; }
+
+    // Rectangles in buffer coordinates, cut to the buffer. An empty list
+    // clips everything away. The list is copied.
+    void SetClipping(const IntRect* rects, int32 count);
+    void SetClipping(const BRect* rects, int32 count);
+    void ClearClipping();
+    int32 CountClippingRects() const { return fClipCount; }
+    IntRect ClippingRectAt(int32 index) const;
+    IntRect ClippingBounds() const { return fClipBounds; }
+
+    void SetHighColor(rgb_color color)
+    {
+        if (color != fHigh)
+            _ChangeState(), fHigh = color;
+    }
+    void SetLowColor(rgb_color color)
+    {
+        if (color != fLow)
+            _ChangeState(), fLow = color;
+    }
+    // Pen sizes below 1 draw as 1 (a line is never thinner than a pixel).
+    void SetPenSize(float size);
+    void SetDrawingMode(drawing_mode mode)
+    {
+        if (mode != fMode)
+            _ChangeState(), fMode = mode;
+    }
+    // On for B_SUBPIXEL_PRECISE views: lines, ellipses and polygons get soft
+    // edges at sub-pixel positions. Off: crisp pixels, a pen-1 line from
+    // (x0, y) to (x1, y) with whole coordinates covers exactly those pixels.
+    void SetAntialiasing(bool on)
+    {
+        if (on != fAntialiasing)
+            _ChangeState(), fAntialiasing = on;
+    }
+    rgb_color HighColor() const { return fHigh; }
+    rgb_color LowColor() const { return fLow; }
+    float PenSize() const { return fPenSize; }
+    drawing_mode DrawingMode() const { return fMode; }
+    bool Antialiasing() const { return fAntialiasing; }
+
+    // A line with round ends: a zero-length line is a dot of the pen's size,
+    // and a chain of short lines a smooth curve of even width. Gathered until
+    // the next Flush().
+    void StrokeLine(BPoint from, BPoint to, const pattern& p = B_SOLID_HIGH)
+    {
+        if (!(p == fPendingPattern))
+            _ChangePattern(p);
+        _StrokeLine(from, to);
+    }
+
+    // Rectangles have inclusive edges; a pen-1 outline lies on the edge pixels.
+    void StrokeRect(BRect rect, const pattern& p = B_SOLID_HIGH);
+    void FillRect(BRect rect, const pattern& p = B_SOLID_HIGH);
+    void InvertRect(BRect rect);
+    void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
+    void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
+    void StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
+    void FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
+    void StrokeTriangle(BPoint a, BPoint b, BPoint c, const pattern& p = B_SOLID_HIGH);
+    void FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p = B_SOLID_HIGH);
+    void StrokePolygon(const BPoint* points, int32 count, bool closed = true,
+        const pattern& p = B_SOLID_HIGH);
+    void FillPolygon(const BPoint* points, int32 count, const pattern& p = B_SOLID_HIGH);
+
+    // Copies source's pixels in the source rectangle (source coordinates) to
+    // the destination rectangle (view coordinates) at the same size; the
+    // smaller of the two sizes is used. B_OP_COPY copies, B_OP_OVER skips
+    // B_TRANSPARENT_MAGIC_RGBA32 (or index B_TRANSPARENT_MAGIC_CMAP8),
+    // B_OP_BLEND averages with what is there, B_OP_ALPHA blends by the
+    // source's alpha (B_RGBA32) or the transparent colour's absence.
+    void DrawBitmap(const SourceImage& source, BRect sourceRect, BRect destinationRect);
+
+    // Draws UTF-8 text (length bytes, or up to the terminator when length is
+    // negative) with its baseline starting at baseline (view coordinates), in
+    // the high colour, antialiased. Returns where the next character would go.
+    BPoint DrawString(const char* text, int32 length, BPoint baseline, const BFont& font);
+
+    // Composites the gathered strokes; cheap when there are none.
+    void Flush()
+    {
+        if (fPending)
+            _Flush();
+    }
+    bool HasPendingStrokes() const { return fPending; }
+
+    // The bounding box of the pixels changed since the last call, in buffer
+    // coordinates, including gathered strokes only once flushed. False when
+    // nothing changed.
+    bool TakeChangedBounds(IntRect* bounds);
+
+private:
+    void _ChangeState() { Flush(); }
+    void _ChangePattern(const pattern& p);
+    void _StrokeLine(BPoint from, BPoint to);
+    void _Flush();
+
+public:
+    // For the painter's own drawing routines; not for views.
+    struct Internals;
+
+private:
+    friend struct Internals;
+
+    PixelBuffer fTarget;
+    BPoint fOrigin;
+    std::vector<IntRect> fClip;
+    int32 fClipCount = 0;
+    IntRect fClipBounds;
+
+    rgb_color fHigh = { 0, 0, 0, 255 };
+    rgb_color fLow = { 255, 255, 255, 255 };
+    float fPenSize = 1;
+    drawing_mode fMode = B_OP_COPY;
+    bool fAntialiasing = false;
+
+    // Gathered strokes: coverage mask of the buffer's size, and the box of
+    // its non-zero pixels.
+    bool fPending = false;
+    pattern fPendingPattern = B_SOLID_HIGH;
+    std::unique_ptr<StrokeGatherer> fGatherer;
+
+    IntRect fChanged;
+};
+
+} // namespace platform
