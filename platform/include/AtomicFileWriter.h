@@ -1,0 +1,65 @@
+// platform::AtomicFileWriter: writes a file so that it is replaced only when
+// all of it has been written.
+//
+// It makes a new, hidden file beside the target in the same folder and
+// hands it out as a BFile to write to. Commit() flushes it, gives it the
+// permission bits of the file it replaces (or 0666 less the process's mask
+// for a new file) and renames it over the target in one step. If Commit() is
+// not called, or fails, the new file is removed and the target is left as it
+// was: a failed save never destroys the file it was to replace.
+//
+// InitCheck() fails when the folder does not let a file be made there
+// (B_PERMISSION_DENIED, B_ENTRY_NOT_FOUND, B_READ_ONLY_DEVICE, ...), when the
+// target exists but may not be written (B_PERMISSION_DENIED: replacing a
+// read-only file by renaming over it would get round its protection), or
+// when the target is a folder (B_IS_A_DIRECTORY). Used by one thread.
+//
+//     platform::AtomicFileWriter writer(&directoryRef, name);
+//     if (writer.InitCheck() != B_OK) -> "Could not create file."
+//     status = roster->Translate(id, &stream, nullptr, writer.File(), type);
+//     if (status == B_OK) status = writer.Commit();
+//     if (status != B_OK) -> "Could not save the image." (target untouched)
+#pragma once
+
+#include <Entry.h>
+#include <File.h>
+
+#include <string>
+
+class BDirectory;
+
+namespace platform {
+
+class AtomicFileWriter {
+public:
+    // The target is `name` in the folder that `directory` references.
+    AtomicFileWriter(const entry_ref* directory, const char* name);
+    AtomicFileWriter(const BDirectory* directory, const char* name);
+    explicit AtomicFileWriter(const char* targetPath);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    status_t InitCheck() const { return fStatus; }
+    // The new file, open write-only and empty; null when InitCheck failed.
+    BFile* File() { return fStatus == B_OK ? &fFile : nullptr; }
+    // Renames the new file over the target. After a success the writer is
+    // done; after a failure the new file is gone and the target untouched.
+    status_t Commit();
+    // Gives up: removes the new file (also done by the destructor).
+    void Abort();
+
+    const std::string& TargetPath() const { return fTarget; }
+
+private:
+    void Open(std::string folder, const char* name);
+
+    BFile fFile;
+    std::string fTarget;
+    std::string fTemporary;
+    status_t fStatus = B_NO_INIT;
+    bool fHaveTargetMode = false;
+    mode_t fTargetMode = 0;
+};
+
+} // namespace platform

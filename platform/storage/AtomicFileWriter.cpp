@@ -1,0 +1,158 @@
+#include <AtomicFileWriter.h>
+
+#include <Directory.h>
+#include <Path.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+std::atomic<uint32> sTemporaryCounter { 0 };
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(const entry_ref* directory, const char* name)
+{
+    if (directory == nullptr || directory->directory.empty()) {
+        fStatus = B_BAD_VALUE;
+        return;
+    }
+    Open(directory->Path(), name);
+}
+
+AtomicFileWriter::AtomicFileWriter(const BDirectory* directory, const char* name)
+{
+    if (directory == nullptr) {
+        fStatus = B_BAD_VALUE;
+        return;
+    }
+    if (directory->InitCheck() != B_OK) {
+        fStatus = directory->InitCheck();
+        return;
+    }
+    Open(directory->PathString(), name);
+}
+
+AtomicFileWriter::AtomicFileWriter(const char* targetPath)
+{
+    if (targetPath == nullptr || targetPath[0] == '\0') {
+        fStatus = B_BAD_VALUE;
+        return;
+    }
+    std::string path = NormalizePath(targetPath);
+    size_t slash = path.rfind('/');
+    std::string leaf = path.substr(slash + 1);
+    Open(slash == 0 ? std::string("/") : path.substr(0, slash), leaf.c_str());
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    Abort();
+}
+
+void AtomicFileWriter::Open(std::string folder, const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr
+        || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+        fStatus = B_BAD_VALUE;
+        return;
+    }
+    folder = NormalizePath(folder);
+    struct stat folderInfo;
+    if (stat(folder.c_str(), &folderInfo) != 0) {
+        fStatus = platform_status_from_errno(errno);
+        return;
+    }
+    if (!S_ISDIR(folderInfo.st_mode)) {
+        fStatus = B_NOT_A_DIRECTORY;
+        return;
+    }
+    fTarget = (folder == "/" ? std::string() : folder) + "/" + name;
+
+    struct stat targetInfo;
+    bool haveOwner = false;
+    if (stat(fTarget.c_str(), &targetInfo) == 0) {
+        if (S_ISDIR(targetInfo.st_mode)) {
+            fStatus = B_IS_A_DIRECTORY;
+            return;
+        }
+        if (access(fTarget.c_str(), W_OK) != 0) {
+            fStatus = platform_status_from_errno(errno);
+            return;
+        }
+        fHaveTargetMode = true;
+        fTargetMode = targetInfo.st_mode & 07777;
+        haveOwner = true;
+    }
+
+    // Hidden, beside the target, so that the rename stays on one file
+    // system; the name is cut so that the whole stays a legal name.
+    std::string stem = std::string(name).substr(0, 200);
+    uint32 seed = uint32(getpid()) * 2654435761u ^ uint32(time(nullptr));
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, ".%08x.part", seed + sTemporaryCounter.fetch_add(1));
+        std::string candidate = folder + "/." + stem + suffix;
+        int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            fStatus = platform_status_from_errno(errno);
+            return;
+        }
+        fTemporary = candidate;
+        if (haveOwner) {
+            // Keep the replaced file's group (and owner, when allowed);
+            // failing that is not worth failing the save for.
+            if (fchown(fd, targetInfo.st_uid, targetInfo.st_gid) != 0)
+                (void)!fchown(fd, uid_t(-1), targetInfo.st_gid);
+        }
+        fStatus = fFile.Adopt(fd, B_WRITE_ONLY);
+        return;
+    }
+    fStatus = B_FILE_EXISTS;
+}
+
+status_t AtomicFileWriter::Commit()
+{
+    if (fStatus != B_OK)
+        return fStatus;
+    status_t status = fFile.Flush();
+    if (status == B_OK && fHaveTargetMode)
+        status = fFile.SetPermissions(fTargetMode);
+    fFile.Unset();
+    if (status == B_OK && rename(fTemporary.c_str(), fTarget.c_str()) != 0)
+        status = platform_status_from_errno(errno);
+    if (status != B_OK) {
+        unlink(fTemporary.c_str());
+        fTemporary.clear();
+        fStatus = status;
+        return status;
+    }
+    fTemporary.clear();
+    fStatus = B_NO_INIT; // done: nothing more to write or remove
+    return B_OK;
+}
+
+void AtomicFileWriter::Abort()
+{
+    fFile.Unset();
+    if (!fTemporary.empty()) {
+        unlink(fTemporary.c_str());
+        fTemporary.clear();
+    }
+    if (fStatus == B_OK)
+        fStatus = B_CANCELED;
+}
+
+} // namespace platform

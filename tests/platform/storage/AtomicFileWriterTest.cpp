@@ -1,0 +1,109 @@
+#include "StorageFixture.h"
+
+#include <AtomicFileWriter.h>
+#include <Directory.h>
+
+#include <dirent.h>
+
+#include <cstring>
+
+class AtomicFileWriterTest : public ScratchFolder {
+protected:
+    int CountEntries() const
+    {
+        BDirectory folder(fRoot.c_str());
+        return folder.CountEntries();
+    }
+};
+
+TEST_F(AtomicFileWriterTest, CommitReplacesTheFileAndKeepsItsPermissions)
+{
+    WriteText("image.png", "a long old image that is longer than the new one");
+    ASSERT_EQ(chmod(PathOf("image.png").c_str(), 0640), 0);
+    entry_ref folder(fRoot.substr(0, fRoot.rfind('/')), fRoot.substr(fRoot.rfind('/') + 1));
+
+    platform::AtomicFileWriter writer(&folder, "image.png");
+    ASSERT_EQ(writer.InitCheck(), B_OK);
+    ASSERT_EQ(writer.File()->Write("new", 3), 3);
+    EXPECT_EQ(ReadText("image.png").substr(0, 6), "a long");
+    ASSERT_EQ(writer.Commit(), B_OK);
+
+    EXPECT_EQ(ReadText("image.png"), "new");
+    EXPECT_EQ(ModeOf("image.png"), 0640u);
+    EXPECT_EQ(CountEntries(), 1);
+}
+
+TEST_F(AtomicFileWriterTest, NewFileGetsTheUsualPermissions)
+{
+    mode_t mask = umask(022);
+    {
+        platform::AtomicFileWriter writer(PathOf("fresh").c_str());
+        ASSERT_EQ(writer.InitCheck(), B_OK);
+        writer.File()->Write("x", 1);
+        ASSERT_EQ(writer.Commit(), B_OK);
+    }
+    umask(mask);
+    EXPECT_EQ(ModeOf("fresh"), 0644u);
+    EXPECT_EQ(ReadText("fresh"), "x");
+}
+
+TEST_F(AtomicFileWriterTest, GivingUpLeavesTheOldFileAndNoLitter)
+{
+    WriteText("keep", "precious");
+    {
+        BDirectory folder(fRoot.c_str());
+        platform::AtomicFileWriter writer(&folder, "keep");
+        ASSERT_EQ(writer.InitCheck(), B_OK);
+        writer.File()->Write("half", 4);
+        // Destroyed without Commit, as after a failed translation.
+    }
+    EXPECT_EQ(ReadText("keep"), "precious");
+    EXPECT_EQ(CountEntries(), 1);
+
+    {
+        platform::AtomicFileWriter writer(PathOf("never").c_str());
+        ASSERT_EQ(writer.InitCheck(), B_OK);
+        writer.Abort();
+        EXPECT_EQ(writer.File(), nullptr);
+    }
+    EXPECT_FALSE(Exists("never"));
+    EXPECT_EQ(CountEntries(), 1);
+}
+
+TEST_F(AtomicFileWriterTest, RefusesWhereNoFileMayBeMadeOrReplaced)
+{
+    ASSERT_EQ(mkdir(PathOf("locked").c_str(), 0555), 0);
+    WriteText("readonly", "protected");
+    ASSERT_EQ(chmod(PathOf("readonly").c_str(), 0444), 0);
+    ASSERT_EQ(mkdir(PathOf("folder").c_str(), 0755), 0);
+
+    Unprivileged nobody;
+    struct Case {
+        std::string target;
+        status_t expected;
+    } cases[] = {
+        { PathOf("locked/new"), B_PERMISSION_DENIED },
+        { PathOf("missing/new"), B_ENTRY_NOT_FOUND },
+        { PathOf("readonly"), B_PERMISSION_DENIED },
+        { PathOf("folder"), B_IS_A_DIRECTORY },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        platform::AtomicFileWriter writer(c.target.c_str());
+        EXPECT_EQ(writer.InitCheck(), c.expected);
+        EXPECT_EQ(writer.File(), nullptr);
+        EXPECT_NE(writer.Commit(), B_OK);
+    }
+    EXPECT_EQ(ReadText("readonly"), "protected");
+    EXPECT_FALSE(Exists("locked/new"));
+}
+
+TEST_F(AtomicFileWriterTest, NamesWithSlashesOrNothingAreRefused)
+{
+    entry_ref folder(fRoot, ".");
+    for (const char* name : { "", "a/b", ".", ".." }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::AtomicFileWriter(&folder, name).InitCheck(), B_BAD_VALUE);
+    }
+    EXPECT_EQ(platform::AtomicFileWriter(&folder, nullptr).InitCheck(), B_BAD_VALUE);
+}
