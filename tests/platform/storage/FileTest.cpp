@@ -43,8 +43,9 @@ TEST_F(FileTest, OpenModesCreateEraseAndRefuseAsTheirFlagsSay)
         {
             BFile file(&folder, "f", c.mode);
             ASSERT_EQ(file.InitCheck(), c.expectedStatus);
-            if (file.InitCheck() == B_OK && c.written[0] != '\0')
+            if (file.InitCheck() == B_OK && c.written[0] != '\0') {
                 EXPECT_EQ(file.Write(c.written, strlen(c.written)), ssize_t(strlen(c.written)));
+            }
         }
         if (c.expectedContents == nullptr) {
             EXPECT_FALSE(Exists("f"));
