@@ -1,0 +1,294 @@
+// X11Window's side of the event stream: exposure, geometry, focus, the
+// pointer and the keyboard, turned into the kit's terms for the sink.
+#include "display/x11/X11Window.h"
+
+#include "display/x11/X11KitCodes.h"
+#include "display/x11/X11Keys.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform::x11 {
+
+namespace {
+
+// A second press counts as a double click within this time and distance.
+constexpr Time kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 4;
+
+} // namespace
+
+void X11Window::HandleEvent(XEvent& event)
+{
+    ::Display* display = fConnection.X();
+    switch (event.type) {
+    case Expose: {
+        XExposeEvent& e = event.xexpose;
+        int width = std::min(e.x + e.width, fBackingWidth) - e.x;
+        int height = std::min(e.y + e.height, fBackingHeight) - e.y;
+        if (width > 0 && height > 0) {
+            XCopyArea(display, fBacking, fWindow, fGC, e.x, e.y, unsigned(width),
+                unsigned(height), e.x, e.y);
+        }
+        break;
+    }
+    case ConfigureNotify:
+        HandleConfigure(event.xconfigure);
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == fConnection.atoms().WM_PROTOCOLS
+            && Atom(event.xclient.data.l[0]) == fConnection.atoms().WM_DELETE_WINDOW) {
+            fSink->CloseRequested();
+        }
+        break;
+    case FocusIn:
+    case FocusOut:
+        HandleFocus(event.xfocus);
+        break;
+    case KeyPress:
+    case KeyRelease:
+        HandleKey(event.xkey);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        HandleButton(event.xbutton);
+        break;
+    case MotionNotify: {
+        // Only the latest position matters; skip the ones queued behind it.
+        XEvent next;
+        while (XCheckTypedWindowEvent(display, fWindow, MotionNotify, &next))
+            event = next;
+        XMotionEvent& e = event.xmotion;
+        PointerInput input;
+        input.kind = PointerInput::kMoved;
+        input.x = e.x;
+        input.y = e.y;
+        input.screenX = e.x_root;
+        input.screenY = e.y_root;
+        input.buttons = ButtonsFromState(e.state);
+        input.modifiers = ModifiersFromState(e.state);
+        input.when = bigtime_t(e.time) * 1000;
+        fSink->Pointer(input);
+        break;
+    }
+    case EnterNotify:
+    case LeaveNotify: {
+        XCrossingEvent& e = event.xcrossing;
+        // A grab moving the pointer's owner is not the pointer moving.
+        if (e.mode != NotifyNormal)
+            break;
+        PointerInput input;
+        input.kind = event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited;
+        input.x = e.x;
+        input.y = e.y;
+        input.screenX = e.x_root;
+        input.screenY = e.y_root;
+        input.buttons = ButtonsFromState(e.state);
+        input.modifiers = ModifiersFromState(e.state);
+        input.when = bigtime_t(e.time) * 1000;
+        fSink->Pointer(input);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void X11Window::HandleConfigure(XConfigureEvent& e)
+{
+    int x = e.x, y = e.y;
+    // Real events give the place in the parent (a window manager's frame);
+    // the ones a window manager sends itself give it on the screen.
+    if (!e.send_event) {
+        ::Window child;
+        XTranslateCoordinates(fConnection.X(), fWindow, fConnection.Root(), 0, 0, &x, &y, &child);
+    }
+    bool changed = x != fX || y != fY || e.width != fWidth || e.height != fHeight;
+    fX = x;
+    fY = y;
+    fWidth = e.width;
+    fHeight = e.height;
+    EnsureBacking(fWidth, fHeight);
+    if (changed)
+        fSink->FrameChanged(fX, fY, fWidth, fHeight);
+}
+
+void X11Window::HandleFocus(XFocusChangeEvent& e)
+{
+    // Grabs (our own menus) move the focus for a while without the window
+    // stopping being the active one; focus among subwindows is no change.
+    if (e.mode == NotifyGrab || e.mode == NotifyUngrab)
+        return;
+    if (e.detail == NotifyInferior || e.detail == NotifyPointer)
+        return;
+    bool active = e.type == FocusIn;
+    if (fInputContext) {
+        if (active)
+            XSetICFocus(fInputContext);
+        else
+            XUnsetICFocus(fInputContext);
+    }
+    if (!active && fConnection.HasPopups())
+        fConnection.DismissPopups();
+    fSink->Activated(active);
+}
+
+bool X11Window::IsAutoRepeatRelease(XKeyEvent& e)
+{
+    // The server repeats a held key as a release and a press with the same
+    // time; the kit wants repeated key-downs only.
+    ::Display* display = fConnection.X();
+    if (!XEventsQueued(display, QueuedAfterReading))
+        return false;
+    XEvent next;
+    XPeekEvent(display, &next);
+    return next.type == KeyPress && next.xkey.window == e.window
+        && next.xkey.keycode == e.keycode && next.xkey.time == e.time;
+}
+
+void X11Window::HandleKey(XKeyEvent& e)
+{
+    bool down = e.type == KeyPress;
+    if (!down && IsAutoRepeatRelease(e)) {
+        fNextPressRepeats = true;
+        return;
+    }
+    bool repeat = down && fNextPressRepeats;
+    if (down)
+        fNextPressRepeats = false;
+
+    // Control is the command key: shortcuts want the key's own character,
+    // not the control code, so look the key up without it.
+    unsigned fullState = e.state;
+    XKeyEvent plain = e;
+    plain.state &= ~unsigned(ControlMask);
+
+    KeySym symbol = NoSymbol;
+    std::string text;
+    char buffer[64];
+    if (down && fInputContext && !(fullState & ControlMask)) {
+        Status status = 0;
+        int length = Xutf8LookupString(fInputContext, &plain, buffer, sizeof buffer, &symbol,
+            &status);
+        if (status == XBufferOverflow) {
+            std::string big(size_t(length), '\0');
+            length = Xutf8LookupString(fInputContext, &plain, big.data(), length, &symbol,
+                &status);
+            text.assign(big.data(), size_t(std::max(length, 0)));
+        } else if (status == XLookupChars || status == XLookupBoth) {
+            text.assign(buffer, size_t(std::max(length, 0)));
+        }
+        if (status != XLookupKeySym && status != XLookupBoth)
+            symbol = status == XLookupChars ? NoSymbol : symbol;
+    } else {
+        int length = XLookupString(&plain, buffer, sizeof buffer, &symbol, nullptr);
+        // XLookupString gives Latin-1.
+        for (int i = 0; i < length; i++)
+            text += Utf8FromCodePoint(uint8(buffer[i]));
+        if (symbol >= 0x1000100 && symbol <= 0x110ffff)
+            text = Utf8FromCodePoint(uint32(symbol - 0x1000000));
+    }
+    if (symbol == NoSymbol)
+        symbol = XLookupKeysym(&plain, 0);
+    if (IsModifierKey(symbol))
+        return;
+
+    KeyInput input;
+    input.down = down;
+    input.key = int32(e.keycode);
+    input.modifiers = ModifiersFromState(fullState);
+    input.repeat = repeat;
+    input.when = bigtime_t(e.time) * 1000;
+    int32 special = SpecialKeyCode(symbol);
+    if (special) {
+        input.bytes = std::string(1, char(special));
+        input.rawChar = special;
+    } else {
+        if (text.empty() || uint8(text[0]) < 0x20 || text == "\x7f")
+            return; // nothing to type
+        input.bytes = text;
+        KeySym base = XLookupKeysym(&plain, 0);
+        input.rawChar = base > 0 && base < 0x80 ? int32(base) : uint8(text[0]);
+    }
+    fSink->Key(input);
+}
+
+void X11Window::HandleButton(XButtonEvent& e)
+{
+    bool down = e.type == ButtonPress;
+    if (e.button >= Button4 && e.button <= 7) {
+        if (!down)
+            return;
+        PointerInput input;
+        input.kind = PointerInput::kWheel;
+        input.x = e.x;
+        input.y = e.y;
+        input.screenX = e.x_root;
+        input.screenY = e.y_root;
+        input.buttons = ButtonsFromState(e.state);
+        input.modifiers = ModifiersFromState(e.state);
+        input.when = bigtime_t(e.time) * 1000;
+        switch (e.button) {
+        case Button4:
+            input.wheelY = -1;
+            break;
+        case Button5:
+            input.wheelY = 1;
+            break;
+        case 6:
+            input.wheelX = -1;
+            break;
+        default:
+            input.wheelX = 1;
+            break;
+        }
+        fSink->Pointer(input);
+        return;
+    }
+
+    uint32 button = ButtonFromNumber(e.button);
+    uint32 held = ButtonsFromState(e.state);
+    held = down ? (held | button) : (held & ~button);
+    if (down) {
+        bool again = e.button == fLastPressButton && e.time - fLastPressTime <= kDoubleClickMs
+            && std::abs(e.x - fLastPressX) <= kDoubleClickSlop
+            && std::abs(e.y - fLastPressY) <= kDoubleClickSlop;
+        fClicks = again ? fClicks + 1 : 1;
+        fLastPressButton = e.button;
+        fLastPressTime = e.time;
+        fLastPressX = e.x;
+        fLastPressY = e.y;
+    }
+    PointerInput input;
+    input.kind = down ? PointerInput::kDown : PointerInput::kUp;
+    input.x = e.x;
+    input.y = e.y;
+    input.screenX = e.x_root;
+    input.screenY = e.y_root;
+    input.buttons = held;
+    input.modifiers = ModifiersFromState(e.state);
+    input.clicks = down ? fClicks : 1;
+    input.when = bigtime_t(e.time) * 1000;
+    fSink->Pointer(input);
+}
+
+bool X11Window::ContainsScreenPoint(int x, int y) const
+{
+    return fShown && x >= fX && y >= fY && x < fX + fWidth && y < fY + fHeight;
+}
+
+void X11Window::Dismissed()
+{
+    fSink->PopupDismissed();
+}
+
+void X11Window::TakeGrab()
+{
+    if (fShown && fSettings.kind == WindowKind::kPopup)
+        GrabForPopup();
+}
+
+} // namespace platform::x11

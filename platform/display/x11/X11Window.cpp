@@ -1,0 +1,454 @@
+#include "display/x11/X11Window.h"
+
+#include <X11/Xatom.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace platform::x11 {
+
+namespace {
+
+// The Motif window manager hints, which most window managers still read to
+// leave out the maximise button and function.
+struct MotifHints {
+    unsigned long flags;
+    unsigned long functions;
+    unsigned long decorations;
+    long inputMode;
+    unsigned long status;
+};
+constexpr unsigned long kMotifFunctions = 1, kMotifDecorations = 2;
+constexpr unsigned long kFunctionResize = 2, kFunctionMove = 4, kFunctionMinimize = 8,
+                        kFunctionMaximize = 16, kFunctionClose = 32;
+constexpr unsigned long kDecorBorder = 2, kDecorResizeHandle = 4, kDecorTitle = 8,
+                        kDecorMenu = 16, kDecorMinimize = 32, kDecorMaximize = 64;
+
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
+    | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask
+    | LeaveWindowMask | FocusChangeMask;
+
+// The panel grey the window shows before its first pixels arrive.
+constexpr unsigned long kPanelGrey = 0xd8d8d8;
+
+} // namespace
+
+void ClassFromSignature(const std::string& signature, std::string* instance, std::string* klass)
+{
+    std::string name = signature;
+    size_t cut = name.find_last_of("/.");
+    if (cut != std::string::npos)
+        name = name.substr(cut + 1);
+    if (name.rfind("x-vnd-", 0) == 0)
+        name = name.substr(6);
+    if (name.empty())
+        name = "whirligram";
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(tolower(uint8(c)));
+    *instance = lower;
+    *klass = lower;
+    (*klass)[0] = char(toupper(uint8((*klass)[0])));
+}
+
+X11Window::X11Window(Connection& connection, const WindowSettings& settings, WindowSink* sink)
+    : fConnection(connection)
+    , fSettings(settings)
+    , fSink(sink)
+    , fWidth(std::max(settings.width, 1))
+    , fHeight(std::max(settings.height, 1))
+    , fX(settings.x)
+    , fY(settings.y)
+{
+    ::Display* display = connection.X();
+    const Atoms& atoms = connection.atoms();
+    bool popup = settings.kind == WindowKind::kPopup;
+
+    XSetWindowAttributes attributes {};
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.win_gravity = StaticGravity;
+    attributes.event_mask = kEventMask;
+    attributes.override_redirect = popup ? True : False;
+    attributes.save_under = popup ? True : False;
+    unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWWinGravity | CWEventMask
+        | CWOverrideRedirect | CWSaveUnder;
+    fWindow = XCreateWindow(display, connection.Root(), fX, fY, unsigned(fWidth),
+        unsigned(fHeight), 0, connection.Depth(), InputOutput, connection.GetVisual(), mask,
+        &attributes);
+
+    EnsureBacking(fWidth, fHeight);
+    fImage = UploadImage::Create(display, connection.GetVisual(), connection.Depth(),
+        connection.HasShm(), fWidth, fHeight);
+
+    // Title, class, client machine and the first hints in one go.
+    XClassHint classHint;
+    classHint.res_name = fSettings.wmInstance.data();
+    classHint.res_class = fSettings.wmClass.data();
+    XWMHints wmHints {};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    Xutf8SetWMProperties(display, fWindow, settings.title.c_str(), settings.title.c_str(),
+        nullptr, 0, nullptr, &wmHints, &classHint);
+    SetTitle(settings.title);
+    WriteSizeHints();
+
+    long pid = long(getpid());
+    XChangeProperty(display, fWindow, atoms._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&pid), 1);
+    Atom protocols[] = { atoms.WM_DELETE_WINDOW };
+    XSetWMProtocols(display, fWindow, protocols, 1);
+    if (settings.transientFor)
+        XSetTransientForHint(display, fWindow, settings.transientFor);
+    WriteWindowType();
+    WriteMotifHints();
+
+    long filterMask = 0;
+    if (connection.InputMethod() && !popup) {
+        fInputContext = XCreateIC(connection.InputMethod(), XNInputStyle,
+            XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fWindow, XNFocusWindow, fWindow,
+            nullptr);
+        if (fInputContext)
+            XGetICValues(fInputContext, XNFilterEvents, &filterMask, nullptr);
+    }
+    if (filterMask)
+        XSelectInput(display, fWindow, kEventMask | filterMask);
+
+    connection.Register(fWindow, this);
+}
+
+X11Window::~X11Window()
+{
+    ::Display* display = fConnection.X();
+    ReleaseGrab();
+    fConnection.RemovePopup(this);
+    fConnection.Unregister(fWindow);
+    if (fInputContext)
+        XDestroyIC(fInputContext);
+    fImage.reset();
+    if (fGC)
+        XFreeGC(display, fGC);
+    if (fBacking)
+        XFreePixmap(display, fBacking);
+    XDestroyWindow(display, fWindow);
+    XFlush(display);
+}
+
+void X11Window::EnsureBacking(int width, int height)
+{
+    if (fBacking && width <= fBackingWidth && height <= fBackingHeight)
+        return;
+    ::Display* display = fConnection.X();
+    int newWidth = std::max(width, fBackingWidth);
+    int newHeight = std::max(height, fBackingHeight);
+    Pixmap pixmap = XCreatePixmap(display, fWindow, unsigned(newWidth), unsigned(newHeight),
+        unsigned(fConnection.Depth()));
+    if (!fGC) {
+        XGCValues values {};
+        values.graphics_exposures = False;
+        fGC = XCreateGC(display, pixmap, GCGraphicsExposures, &values);
+    }
+    XSetForeground(display, fGC, kPanelGrey);
+    XFillRectangle(display, pixmap, fGC, 0, 0, unsigned(newWidth), unsigned(newHeight));
+    if (fBacking) {
+        XCopyArea(display, fBacking, pixmap, fGC, 0, 0, unsigned(fBackingWidth),
+            unsigned(fBackingHeight), 0, 0);
+        XFreePixmap(display, fBacking);
+    }
+    fBacking = pixmap;
+    fBackingWidth = newWidth;
+    fBackingHeight = newHeight;
+}
+
+void X11Window::WriteSizeHints()
+{
+    XSizeHints* hints = XAllocSizeHints();
+    // The program places its windows itself: honour the position given.
+    hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+    hints->x = fX;
+    hints->y = fY;
+    hints->width = fWidth;
+    hints->height = fHeight;
+    hints->win_gravity = StaticGravity;
+    if (!fSettings.resizable) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = fWidth;
+        hints->min_height = hints->max_height = fHeight;
+    } else {
+        if (fSettings.minWidth > 0 || fSettings.minHeight > 0) {
+            hints->flags |= PMinSize;
+            hints->min_width = std::max(fSettings.minWidth, 1);
+            hints->min_height = std::max(fSettings.minHeight, 1);
+        }
+        if (fSettings.maxWidth > 0 || fSettings.maxHeight > 0) {
+            hints->flags |= PMaxSize;
+            hints->max_width = fSettings.maxWidth > 0 ? fSettings.maxWidth : 32767;
+            hints->max_height = fSettings.maxHeight > 0 ? fSettings.maxHeight : 32767;
+        }
+    }
+    XSetWMNormalHints(fConnection.X(), fWindow, hints);
+    XFree(hints);
+}
+
+void X11Window::WriteMotifHints()
+{
+    if (fSettings.kind == WindowKind::kPopup)
+        return;
+    MotifHints hints {};
+    hints.flags = kMotifFunctions | kMotifDecorations;
+    hints.functions = kFunctionMove;
+    hints.decorations = kDecorBorder | kDecorTitle | kDecorMenu;
+    if (fSettings.resizable) {
+        hints.functions |= kFunctionResize;
+        hints.decorations |= kDecorResizeHandle;
+    }
+    if (fSettings.zoomable && fSettings.resizable) {
+        hints.functions |= kFunctionMaximize;
+        hints.decorations |= kDecorMaximize;
+    }
+    if (fSettings.minimizable) {
+        hints.functions |= kFunctionMinimize;
+        hints.decorations |= kDecorMinimize;
+    }
+    if (fSettings.closable)
+        hints.functions |= kFunctionClose;
+    Atom motif = fConnection.atoms()._MOTIF_WM_HINTS;
+    XChangeProperty(fConnection.X(), fWindow, motif, motif, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&hints), 5);
+}
+
+void X11Window::WriteWindowType()
+{
+    const Atoms& atoms = fConnection.atoms();
+    Atom type = atoms._NET_WM_WINDOW_TYPE_NORMAL;
+    if (fSettings.kind == WindowKind::kDialog)
+        type = atoms._NET_WM_WINDOW_TYPE_DIALOG;
+    else if (fSettings.kind == WindowKind::kPopup)
+        type = atoms._NET_WM_WINDOW_TYPE_POPUP_MENU;
+    XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32,
+        PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    if (fSettings.modal) {
+        Atom state = atoms._NET_WM_STATE_MODAL;
+        XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_STATE, XA_ATOM, 32,
+            PropModeReplace, reinterpret_cast<unsigned char*>(&state), 1);
+    }
+}
+
+void X11Window::Show()
+{
+    if (fShown)
+        return;
+    fShown = true;
+    XMapRaised(fConnection.X(), fWindow);
+    if (fSettings.kind == WindowKind::kPopup) {
+        GrabForPopup();
+        fConnection.PushPopup(this);
+    }
+}
+
+void X11Window::Hide()
+{
+    if (!fShown)
+        return;
+    fShown = false;
+    ReleaseGrab();
+    XUnmapWindow(fConnection.X(), fWindow);
+    if (fSettings.kind == WindowKind::kPopup)
+        fConnection.RemovePopup(this);
+    // ICCCM: a client withdraws a window by unmapping it and telling the root.
+    if (fSettings.kind != WindowKind::kPopup) {
+        XEvent event {};
+        event.xunmap.type = UnmapNotify;
+        event.xunmap.event = fConnection.Root();
+        event.xunmap.window = fWindow;
+        XSendEvent(fConnection.X(), fConnection.Root(), False,
+            SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+}
+
+void X11Window::GrabForPopup()
+{
+    ::Display* display = fConnection.X();
+    // Events over the program's other windows still go to them (a menu bar
+    // tracks the pointer); everything else comes here.
+    int pointer = XGrabPointer(display, fWindow, True,
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask
+            | LeaveWindowMask,
+        GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    int keyboard = XGrabKeyboard(display, fWindow, False, GrabModeAsync, GrabModeAsync,
+        CurrentTime);
+    fGrabbed = pointer == GrabSuccess || keyboard == GrabSuccess;
+}
+
+void X11Window::ReleaseGrab()
+{
+    if (!fGrabbed)
+        return;
+    fGrabbed = false;
+    XUngrabPointer(fConnection.X(), CurrentTime);
+    XUngrabKeyboard(fConnection.X(), CurrentTime);
+}
+
+void X11Window::MoveTo(int x, int y)
+{
+    fX = x;
+    fY = y;
+    WriteSizeHints();
+    XMoveWindow(fConnection.X(), fWindow, x, y);
+}
+
+void X11Window::ResizeTo(int width, int height)
+{
+    fWidth = std::max(width, 1);
+    fHeight = std::max(height, 1);
+    EnsureBacking(fWidth, fHeight);
+    WriteSizeHints();
+    XResizeWindow(fConnection.X(), fWindow, unsigned(fWidth), unsigned(fHeight));
+}
+
+void X11Window::SetTitle(const std::string& title)
+{
+    ::Display* display = fConnection.X();
+    fSettings.title = title;
+    const Atoms& atoms = fConnection.atoms();
+    auto bytes = reinterpret_cast<const unsigned char*>(title.data());
+    XChangeProperty(display, fWindow, atoms._NET_WM_NAME, atoms.UTF8_STRING, 8, PropModeReplace,
+        bytes, int(title.size()));
+    XChangeProperty(display, fWindow, atoms._NET_WM_ICON_NAME, atoms.UTF8_STRING, 8,
+        PropModeReplace, bytes, int(title.size()));
+    // WM_NAME for window managers that only read the old property, in the
+    // closest encoding the locale knows.
+    char* list[] = { const_cast<char*>(title.c_str()) };
+    XTextProperty text {};
+    if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &text) >= 0) {
+        XSetWMName(display, fWindow, &text);
+        XSetWMIconName(display, fWindow, &text);
+        XFree(text.value);
+    }
+}
+
+void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight)
+{
+    fSettings.minWidth = minWidth;
+    fSettings.maxWidth = maxWidth;
+    fSettings.minHeight = minHeight;
+    fSettings.maxHeight = maxHeight;
+    WriteSizeHints();
+}
+
+void X11Window::SetFlags(bool resizable, bool zoomable, bool minimizable, bool closable)
+{
+    fSettings.resizable = resizable;
+    fSettings.zoomable = zoomable;
+    fSettings.minimizable = minimizable;
+    fSettings.closable = closable;
+    WriteSizeHints();
+    WriteMotifHints();
+}
+
+void X11Window::SetTransientFor(::Window parent)
+{
+    fSettings.transientFor = parent;
+    if (parent)
+        XSetTransientForHint(fConnection.X(), fWindow, parent);
+    else
+        XDeleteProperty(fConnection.X(), fWindow, XA_WM_TRANSIENT_FOR);
+}
+
+void X11Window::SetIcon(int width, int height, const uint32* argb)
+{
+    const Atoms& atoms = fConnection.atoms();
+    if (width <= 0 || height <= 0 || !argb) {
+        XDeleteProperty(fConnection.X(), fWindow, atoms._NET_WM_ICON);
+        return;
+    }
+    // Format 32 properties travel as longs in Xlib, whatever their size.
+    std::vector<long> data;
+    data.reserve(2 + size_t(width) * height);
+    data.push_back(width);
+    data.push_back(height);
+    for (int i = 0; i < width * height; i++)
+        data.push_back(long(argb[i]));
+    XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_ICON, XA_CARDINAL, 32,
+        PropModeReplace, reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+}
+
+void X11Window::Activate()
+{
+    if (!fShown)
+        return;
+    XRaiseWindow(fConnection.X(), fWindow);
+    ErrorTrap trap(fConnection.X()); // refused while the window is not viewable yet
+    XSetInputFocus(fConnection.X(), fWindow, RevertToParent, CurrentTime);
+}
+
+void X11Window::Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int bitsHeight,
+    const std::vector<Area>& areas)
+{
+    if (!fImage)
+        return;
+    ::Display* display = fConnection.X();
+    if (fImage->Width() < bitsWidth || fImage->Height() < bitsHeight) {
+        fImage = UploadImage::Create(display, fConnection.GetVisual(), fConnection.Depth(),
+            fConnection.HasShm(), std::max(bitsWidth, fImage->Width()),
+            std::max(bitsHeight, fImage->Height()));
+        if (!fImage)
+            return;
+    }
+    EnsureBacking(bitsWidth, bitsHeight);
+
+    std::vector<Area> clipped;
+    for (Area area : areas) {
+        int right = std::min(area.x + area.width, bitsWidth);
+        int bottom = std::min(area.y + area.height, bitsHeight);
+        area.x = std::max(area.x, 0);
+        area.y = std::max(area.y, 0);
+        area.width = right - area.x;
+        area.height = bottom - area.y;
+        if (area.width <= 0 || area.height <= 0)
+            continue;
+        fImage->Fill(bits, bytesPerRow, area.x, area.y, area.width, area.height);
+        clipped.push_back(area);
+    }
+    if (clipped.empty())
+        return;
+    for (const Area& area : clipped)
+        fImage->Put(fBacking, fGC, area.x, area.y, area.width, area.height);
+    fImage->Finish();
+    if (fShown) {
+        for (const Area& area : clipped) {
+            XCopyArea(display, fBacking, fWindow, fGC, area.x, area.y, unsigned(area.width),
+                unsigned(area.height), area.x, area.y);
+        }
+    }
+    XFlush(display);
+}
+
+std::vector<uint8> X11Window::ReadBack(int* width, int* height)
+{
+    *width = fWidth;
+    *height = fHeight;
+    std::vector<uint8> pixels(size_t(fWidth) * fHeight * 4);
+    XImage* image = XGetImage(fConnection.X(), fBacking, 0, 0, unsigned(fWidth),
+        unsigned(fHeight), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    for (int y = 0; y < fHeight; y++) {
+        for (int x = 0; x < fWidth; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            uint8* out = &pixels[(size_t(y) * fWidth + x) * 4];
+            out[0] = uint8(pixel & 0xff);
+            out[1] = uint8((pixel >> 8) & 0xff);
+            out[2] = uint8((pixel >> 16) & 0xff);
+            out[3] = 255;
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+} // namespace platform::x11

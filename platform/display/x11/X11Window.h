@@ -1,0 +1,166 @@
+// One native X window with its server-side copy of the pixels.
+//
+// Each window keeps a Pixmap as large as the window that holds everything
+// uploaded so far; Expose is answered by copying from it on the display
+// thread, without asking the window's looper, so a window whose thread is
+// busy drawing still repaints at once and never flickers (the window's
+// background is None, so the server never clears it first).
+//
+// An X11Window is created, used and destroyed on the display thread; the
+// X11Display hands it work through the connection. What it learns from the
+// server it reports to its WindowSink, also on the display thread; the sink
+// posts messages and must not block.
+#pragma once
+
+#include "display/x11/X11Connection.h"
+#include "display/x11/X11Image.h"
+
+#include <SupportDefs.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+
+// What a window says to the layer above, already in the kit's terms.
+struct PointerInput {
+    enum Kind { kDown, kUp, kMoved, kEntered, kExited, kWheel };
+    Kind kind = kMoved;
+    int x = 0, y = 0; // in the window's content
+    int screenX = 0, screenY = 0;
+    uint32 buttons = 0; // held after the event, B_PRIMARY_MOUSE_BUTTON...
+    uint32 modifiers = 0;
+    int32 clicks = 1; // 2 for a double click
+    float wheelX = 0, wheelY = 0;
+    bigtime_t when = 0;
+};
+
+struct KeyInput {
+    bool down = true;
+    std::string bytes; // UTF-8, or the kit's code of a special key
+    int32 rawChar = 0; // the key without modifiers, for shortcuts
+    int32 key = 0; // the X key code
+    uint32 modifiers = 0;
+    bool repeat = false;
+    bigtime_t when = 0;
+};
+
+class WindowSink {
+public:
+    virtual ~WindowSink() = default;
+    virtual void Pointer(const PointerInput& input) = 0;
+    virtual void Key(const KeyInput& input) = 0;
+    virtual void Activated(bool active) = 0;
+    // The window manager's close box.
+    virtual void CloseRequested() = 0;
+    // The content moved or changed size (screen coordinates of its top-left).
+    virtual void FrameChanged(int x, int y, int width, int height) = 0;
+    // A popup lost its grab to a click outside all of the program's windows,
+    // or the keyboard focus went elsewhere.
+    virtual void PopupDismissed() = 0;
+};
+
+enum class WindowKind {
+    kNormal, // a titled document window
+    kDialog, // alerts and panels: transient for their parent
+    kPopup, // menus: override-redirect, grab the pointer while shown
+};
+
+struct WindowSettings {
+    WindowKind kind = WindowKind::kNormal;
+    int x = 0, y = 0, width = 1, height = 1; // content, screen coordinates
+    std::string title;
+    bool resizable = true;
+    bool zoomable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool modal = false;
+    // Size limits in pixels; zero or less means no limit.
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    ::Window transientFor = 0;
+    std::string wmInstance = "whirligram";
+    std::string wmClass = "Whirligram";
+};
+
+class X11Window : public EventTarget {
+public:
+    X11Window(Connection& connection, const WindowSettings& settings, WindowSink* sink);
+    ~X11Window() override;
+
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    ::Window Id() const { return fWindow; }
+    bool IsShown() const { return fShown; }
+
+    void Show();
+    void Hide();
+    void MoveTo(int x, int y);
+    void ResizeTo(int width, int height);
+    void SetTitle(const std::string& title);
+    void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight);
+    void SetFlags(bool resizable, bool zoomable, bool minimizable, bool closable);
+    void SetTransientFor(::Window parent);
+    // Pixels of the icon, one 32-bit ARGB value each, row by row.
+    void SetIcon(int width, int height, const uint32* argb);
+    void Activate();
+
+    // Copies the rectangles (x, y, width, height, in content coordinates) of
+    // the window's 32-bit backing store to the server and to the screen.
+    // Returns when the pixels have been read.
+    struct Area {
+        int x, y, width, height;
+    };
+    void Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int bitsHeight,
+        const std::vector<Area>& areas);
+
+    // Reads the server-side copy back (for tests): B, G, R, A per pixel.
+    std::vector<uint8> ReadBack(int* width, int* height);
+
+    void HandleEvent(XEvent& event) override;
+    bool ContainsScreenPoint(int x, int y) const override;
+    void Dismissed() override;
+    void TakeGrab() override;
+
+private:
+    void WriteSizeHints();
+    void WriteMotifHints();
+    void WriteWindowType();
+    void EnsureBacking(int width, int height);
+    void GrabForPopup();
+    void ReleaseGrab();
+    void HandleKey(XKeyEvent& event);
+    void HandleButton(XButtonEvent& event);
+    void HandleConfigure(XConfigureEvent& event);
+    void HandleFocus(XFocusChangeEvent& event);
+    bool IsAutoRepeatRelease(XKeyEvent& event);
+
+    Connection& fConnection;
+    WindowSettings fSettings;
+    WindowSink* fSink;
+    ::Window fWindow = 0;
+    XIC fInputContext = nullptr;
+    Pixmap fBacking = 0;
+    int fBackingWidth = 0, fBackingHeight = 0;
+    GC fGC = nullptr;
+    std::unique_ptr<UploadImage> fImage;
+    bool fShown = false;
+    bool fGrabbed = false;
+    bool fNextPressRepeats = false;
+    int fWidth, fHeight;
+    int fX, fY;
+
+    // Double clicks: the last press, to count clicks.
+    Time fLastPressTime = 0;
+    unsigned fLastPressButton = 0;
+    int fLastPressX = 0, fLastPressY = 0;
+    int32 fClicks = 0;
+    uint32 fButtonsHeld = 0;
+};
+
+// WM_CLASS for an application signature such as "application/x-vnd.whirligram":
+// the instance "whirligram" and the class "Whirligram".
+void ClassFromSignature(const std::string& signature, std::string* instance, std::string* klass);
+
+} // namespace platform::x11

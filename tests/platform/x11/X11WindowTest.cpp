@@ -1,0 +1,269 @@
+// Native windows: their properties as a window manager reads them, and
+// pixels that reach the screen unchanged and survive being covered.
+#include "X11Fixture.h"
+
+#include <cstdlib>
+
+using platform::x11::WindowKind;
+using platform::x11::WindowSettings;
+using platform::x11::X11Window;
+
+namespace test {
+namespace {
+
+// A pattern no two neighbouring pixels share, so a shifted or swapped
+// channel shows.
+std::vector<uint8> Pattern(int width, int height, int seed)
+{
+    std::vector<uint8> bits(size_t(width) * height * 4);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            uint8* p = &bits[(size_t(y) * width + x) * 4];
+            p[0] = uint8(x * 3 + seed);
+            p[1] = uint8(y * 5 + seed);
+            p[2] = uint8((x ^ y) + seed);
+            p[3] = 255;
+        }
+    }
+    return bits;
+}
+
+WindowSettings MainWindowSettings()
+{
+    WindowSettings settings;
+    settings.x = 100;
+    settings.y = 100;
+    settings.width = 601;
+    settings.height = 531;
+    settings.title = "Whirligram v1.2";
+    settings.resizable = false;
+    settings.zoomable = false;
+    return settings;
+}
+
+TEST_F(X11Test, WindowCarriesTitleClassSizeAndFixedSizeHints)
+{
+    RecordingSink sink;
+    WindowSettings settings = MainWindowSettings();
+    settings.title = "Whirligram v1.2 \xc3\xa9"; // with a non-ASCII letter
+    X11Window* window = MakeWindow(settings, &sink);
+    std::string id = WindowIdText(*window);
+
+    std::string info = Run("xwininfo -id " + id);
+    EXPECT_NE(info.find("Width: 601"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 531"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left X:  100"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  100"), std::string::npos) << info;
+
+    std::string props = Run("xprop -id " + id);
+    EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Whirligram v1.2 \xc3\xa9\""),
+        std::string::npos)
+        << props;
+    EXPECT_NE(props.find("WM_NAME"), std::string::npos) << props;
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"whirligram\", \"Whirligram\""), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("program specified minimum size: 601 by 531"), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("program specified maximum size: 601 by 531"), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW"), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("_NET_WM_PID(CARDINAL) = " + std::to_string(getpid())),
+        std::string::npos)
+        << props;
+    EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL"),
+        std::string::npos)
+        << props;
+    // Motif hints: functions move, minimise and close (4 | 8 | 32), no
+    // resize and no maximise.
+    EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x2c"), std::string::npos)
+        << props;
+}
+
+TEST_F(X11Test, DialogIsTransientForItsParentAndSaysSo)
+{
+    RecordingSink parentSink, dialogSink;
+    X11Window* parent = MakeWindow(MainWindowSettings(), &parentSink);
+    WindowSettings settings;
+    settings.kind = WindowKind::kDialog;
+    settings.x = 200;
+    settings.y = 200;
+    settings.width = 300;
+    settings.height = 100;
+    settings.transientFor = parent->Id();
+    settings.minWidth = 200;
+    settings.maxWidth = 400;
+    settings.minHeight = 80;
+    settings.maxHeight = 150;
+    X11Window* dialog = MakeWindow(settings, &dialogSink);
+
+    std::string props = Run("xprop -id " + WindowIdText(*dialog));
+    EXPECT_NE(props.find("WM_TRANSIENT_FOR(WINDOW): window id # " + WindowIdText(*parent)),
+        std::string::npos)
+        << props;
+    EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << props;
+    EXPECT_NE(props.find("program specified minimum size: 200 by 80"), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("program specified maximum size: 400 by 150"), std::string::npos)
+        << props;
+}
+
+TEST_F(X11Test, IconIsPublishedAsArgbPixels)
+{
+    RecordingSink sink;
+    X11Window* window = MakeWindow(MainWindowSettings(), &sink, false);
+    std::vector<uint32> icon(16 * 16, 0xff336699u);
+    icon[0] = 0x80ff0000u;
+    std::vector<unsigned long> property;
+    fConnection->Call([&] {
+        window->SetIcon(16, 16, icon.data());
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(fConnection->X(), window->Id(), fConnection->atoms()._NET_WM_ICON, 0,
+            1 << 20, False, AnyPropertyType, &type, &format, &count, &after, &data);
+        if (data && format == 32) {
+            auto* values = reinterpret_cast<unsigned long*>(data);
+            // Xlib hands format-32 items out as sign-extended longs.
+            for (unsigned long i = 0; i < count; i++)
+                property.push_back(values[i] & 0xffffffffu);
+        }
+        XFree(data);
+    });
+    ASSERT_EQ(property.size(), 2u + 16 * 16);
+    EXPECT_EQ(property[0], 16u);
+    EXPECT_EQ(property[1], 16u);
+    EXPECT_EQ(property[2], 0x80ff0000u);
+    EXPECT_EQ(property[3], 0xff336699u);
+}
+
+// Uploads, then compares a screenshot with what was uploaded.
+class X11UploadTest : public X11Test, public ::testing::WithParamInterface<bool> {
+protected:
+    XvfbServer::Options ServerOptions() const override
+    {
+        XvfbServer::Options options;
+        if (!GetParam())
+            options.extraArguments = "-extension MIT-SHM";
+        return options;
+    }
+};
+
+TEST_P(X11UploadTest, ScreenShowsExactlyTheUploadedPixelsAndOnlyTheDirtyOnes)
+{
+    EXPECT_EQ(fConnection->HasShm(), GetParam());
+    RecordingSink sink;
+    WindowSettings settings = MainWindowSettings();
+    X11Window* window = MakeWindow(settings, &sink);
+    const int w = settings.width, h = settings.height;
+    std::vector<uint8> first = Pattern(w, h, 0);
+    std::vector<uint8> second = Pattern(w, h, 77);
+    fConnection->Call([&] { window->Upload(first.data(), w * 4, w, h, { { 0, 0, w, h } }); });
+    // Only the dirty rectangle of the second picture may show.
+    const X11Window::Area dirty = { 101, 25, 500, 502 };
+    fConnection->Call([&] { window->Upload(second.data(), w * 4, w, h, { dirty }); });
+
+    int shotWidth = 0, shotHeight = 0;
+    std::vector<uint8> shot = Screenshot(WindowIdText(*window), &shotWidth, &shotHeight);
+    ASSERT_EQ(shotWidth, w);
+    ASSERT_EQ(shotHeight, h);
+    ASSERT_EQ(shot.size(), first.size());
+    int wrong = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            bool inDirty = x >= dirty.x && x < dirty.x + dirty.width && y >= dirty.y
+                && y < dirty.y + dirty.height;
+            const uint8* expected = &(inDirty ? second : first)[(size_t(y) * w + x) * 4];
+            const uint8* got = &shot[(size_t(y) * w + x) * 4];
+            if (got[0] != expected[0] || got[1] != expected[1] || got[2] != expected[2]) {
+                if (wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(X11UploadTest, CoveredWindowRepaintsFromItsOwnCopy)
+{
+    RecordingSink sink, coverSink;
+    WindowSettings settings = MainWindowSettings();
+    X11Window* window = MakeWindow(settings, &sink);
+    const int w = settings.width, h = settings.height;
+    std::vector<uint8> bits = Pattern(w, h, 5);
+    fConnection->Call([&] { window->Upload(bits.data(), w * 4, w, h, { { 0, 0, w, h } }); });
+
+    // Another window over the middle, filled with its own pixels, then gone.
+    WindowSettings cover;
+    cover.x = 150;
+    cover.y = 150;
+    cover.width = 300;
+    cover.height = 300;
+    X11Window* over = MakeWindow(cover, &coverSink);
+    std::vector<uint8> black(300 * 300 * 4, 0);
+    fConnection->Call([&] { over->Upload(black.data(), 300 * 4, 300, 300, { { 0, 0, 300, 300 } }); });
+    DestroyWindow(over);
+
+    // The window's looper is never asked: the display answers Expose alone.
+    int shotWidth = 0, shotHeight = 0;
+    std::vector<uint8> shot;
+    bool restored = Eventually([&] {
+        shot = Screenshot("root", &shotWidth, &shotHeight);
+        if (shot.empty())
+            return false;
+        const uint8* got = &shot[(size_t(250) * shotWidth + 250) * 4];
+        const uint8* expected = &bits[(size_t(150) * w + 150) * 4];
+        return got[0] == expected[0] && got[1] == expected[1] && got[2] == expected[2];
+    });
+    EXPECT_TRUE(restored);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, X11UploadTest, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) {
+        return info.param ? "WithSharedMemory" : "WithPlainPutImage";
+    });
+
+TEST(X11ConnectionTest, SaysWhyWhenNoDisplayCanBeReached)
+{
+    const char* old = getenv("DISPLAY");
+    std::string saved = old ? old : "";
+    std::string why;
+
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(platform::x11::Connection::Open(&why));
+    EXPECT_EQ(why, "DISPLAY is not set");
+
+    // A display number no server listens on.
+    setenv("DISPLAY", ":9731", 1);
+    EXPECT_FALSE(platform::x11::Connection::Open(&why));
+    EXPECT_NE(why.find(":9731"), std::string::npos) << why;
+
+    if (old)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+TEST(X11ConnectionTest, ClassComesFromTheApplicationSignature)
+{
+    struct Case {
+        const char* signature;
+        const char* instance;
+        const char* klass;
+    } cases[] = {
+        { "application/x-vnd.Whirligram", "whirligram", "Whirligram" },
+        { "application/x-vnd.example-Whirligram", "example-whirligram", "Example-whirligram" },
+        { "application/x-vnd-Gears", "gears", "Gears" },
+        { "", "whirligram", "Whirligram" },
+    };
+    for (const Case& c : cases) {
+        std::string instance, klass;
+        platform::x11::ClassFromSignature(c.signature, &instance, &klass);
+        EXPECT_EQ(instance, c.instance) << c.signature;
+        EXPECT_EQ(klass, c.klass) << c.signature;
+    }
+}
+
+} // namespace
+} // namespace test

@@ -1,0 +1,218 @@
+#include "Xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace test {
+
+namespace {
+
+// The fd number the server writes its display number to, in the child.
+constexpr int kDisplayFdInChild = 9;
+
+std::string ReadTail(const std::string& path, size_t maxBytes = 2000)
+{
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    if (text.size() > maxBytes)
+        text = text.substr(text.size() - maxBytes);
+    return text;
+}
+
+int64_t NowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+XvfbServer::XvfbServer()
+    : XvfbServer(Options())
+{
+}
+
+XvfbServer::XvfbServer(const Options& options)
+{
+    Start(options);
+}
+
+XvfbServer::~XvfbServer()
+{
+    Stop();
+}
+
+void XvfbServer::Start(const Options& options)
+{
+    static std::atomic<int> serial { 0 };
+    fLogPath = "/tmp/whirligram-xvfb-" + std::to_string(getpid()) + "-"
+        + std::to_string(serial++) + ".log";
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        fError = std::string("pipe: ") + strerror(errno);
+        return;
+    }
+
+    std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height)
+        + "x" + std::to_string(options.depth);
+    std::vector<std::string> args = { "Xvfb", "-displayfd", std::to_string(kDisplayFdInChild),
+        "-screen", "0", screen, "-nolisten", "tcp", "-noreset" };
+    std::istringstream extra(options.extraArguments);
+    for (std::string word; extra >> word;)
+        args.push_back(word);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // dup2 onto a different number clears close-on-exec; when the pipe end
+    // already has that number, move it away first.
+    int writeEnd = fds[1];
+    if (writeEnd == kDisplayFdInChild) {
+        writeEnd = fcntl(fds[1], F_DUPFD_CLOEXEC, kDisplayFdInChild + 1);
+        close(fds[1]);
+        fds[1] = writeEnd;
+    }
+    posix_spawn_file_actions_adddup2(&actions, writeEnd, kDisplayFdInChild);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, fLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+        0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        fError = std::string("cannot start Xvfb: ") + strerror(spawned);
+        return;
+    }
+    fPid = pid;
+
+    // The server writes "N\n" once it accepts connections.
+    std::string number;
+    int64_t deadline = NowMs() + options.startTimeoutMs;
+    while (true) {
+        int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            fError = "Xvfb did not come up in time";
+            break;
+        }
+        pollfd p = { fds[0], POLLIN, 0 };
+        int ready = poll(&p, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buffer[32];
+        ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            fError = "Xvfb exited before it was ready";
+            break;
+        }
+        number.append(buffer, size_t(got));
+        if (number.find('\n') != std::string::npos)
+            break;
+    }
+    close(fds[0]);
+
+    size_t end = number.find('\n');
+    if (end == std::string::npos || end == 0) {
+        fError += "\n" + ReadTail(fLogPath);
+        Stop();
+        return;
+    }
+    fDisplayName = ":" + number.substr(0, end);
+}
+
+void XvfbServer::ExportDisplay()
+{
+    if (!IsRunning())
+        return;
+    if (!fExported) {
+        const char* old = getenv("DISPLAY");
+        fHadDisplay = old != nullptr;
+        fOldDisplay = old ? old : "";
+        fExported = true;
+    }
+    setenv("DISPLAY", fDisplayName.c_str(), 1);
+}
+
+void XvfbServer::Stop()
+{
+    if (fExported) {
+        if (fHadDisplay)
+            setenv("DISPLAY", fOldDisplay.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        fExported = false;
+    }
+    if (fPid > 0) {
+        kill(fPid, SIGTERM);
+        int64_t deadline = NowMs() + 5000;
+        while (true) {
+            int status;
+            pid_t done = waitpid(fPid, &status, WNOHANG);
+            if (done == fPid || (done < 0 && errno != EINTR))
+                break;
+            if (NowMs() > deadline) {
+                kill(fPid, SIGKILL);
+                waitpid(fPid, &status, 0);
+                break;
+            }
+            usleep(10000);
+        }
+        fPid = -1;
+    }
+    fDisplayName.clear();
+    if (!fLogPath.empty()) {
+        unlink(fLogPath.c_str());
+        fLogPath.clear();
+    }
+}
+
+std::string RunWithDisplay(const std::string& display, const std::string& command, int* status)
+{
+    std::string full = "DISPLAY=" + display + " " + command;
+    FILE* pipe = popen(full.c_str(), "r");
+    if (!pipe) {
+        if (status)
+            *status = -1;
+        return {};
+    }
+    std::string output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    int result = pclose(pipe);
+    if (status)
+        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return output;
+}
+
+} // namespace test

@@ -1,0 +1,69 @@
+// A private X server for one test.
+//
+// XvfbServer starts Xvfb on a display number the server picks itself
+// (-displayfd), so tests that run in parallel never fight over a number, and
+// stops it again when it goes out of scope. It does not touch the DISPLAY
+// variable: a test passes DisplayName() to whatever it starts, or calls
+// ExportDisplay() when the code under test reads DISPLAY itself.
+//
+// Not thread-safe: create, query and destroy it from one thread (the test's).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test {
+
+class XvfbServer {
+public:
+    struct Options {
+        int width = 1280;
+        int height = 1024;
+        int depth = 24;
+        // Extra arguments for Xvfb, such as "-extension" "MIT-SHM".
+        std::string extraArguments;
+        // How long to wait for the server to accept connections.
+        int startTimeoutMs = 15000;
+    };
+
+    XvfbServer();
+    explicit XvfbServer(const Options& options);
+    ~XvfbServer();
+
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // True once the server accepts connections.
+    bool IsRunning() const { return fPid > 0 && !fDisplayName.empty(); }
+    // Why the server could not be started, with the end of its log.
+    const std::string& Error() const { return fError; }
+    // ":N", for DISPLAY.
+    const std::string& DisplayName() const { return fDisplayName; }
+    pid_t Pid() const { return fPid; }
+
+    // Sets DISPLAY of this process to the server (and returns the old value,
+    // restored when the server stops).
+    void ExportDisplay();
+
+    // Stops the server; called by the destructor.
+    void Stop();
+
+private:
+    void Start(const Options& options);
+
+    pid_t fPid = -1;
+    std::string fDisplayName;
+    std::string fError;
+    std::string fLogPath;
+    bool fExported = false;
+    bool fHadDisplay = false;
+    std::string fOldDisplay;
+};
+
+// Runs a shell command with DISPLAY set to the given display and returns its
+// standard output; *status receives the exit status (-1 when it could not run).
+std::string RunWithDisplay(const std::string& display, const std::string& command,
+    int* status = nullptr);
+
+} // namespace test
