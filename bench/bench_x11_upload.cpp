@@ -1,9 +1,9 @@
 // How long the pixels of a window take to reach an X server: the canvas
 // (500 x 502) as one dirty area, and a small area, through MIT-SHM and
 // through plain XPutImage. Each benchmark starts its own Xvfb.
-#include "Xvfb.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Window.h"
+#include "Xvfb.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,8 +89,8 @@ void Upload(benchmark::State& state, bool sharedMemory, X11Window::Area area)
     std::vector<X11Window::Area> areas = { area };
     for (auto _ : state) {
         setup.connection->Call([&] {
-            setup.window->Upload(setup.bits.data(), Setup::kWidth * 4, Setup::kWidth,
-                Setup::kHeight, areas);
+            setup.window->Upload(
+                setup.bits.data(), Setup::kWidth * 4, Setup::kWidth, Setup::kHeight, areas);
         });
         setup.bits[size_t(state.iterations() % setup.bits.size())]++;
     }

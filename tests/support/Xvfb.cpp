@@ -63,8 +63,8 @@ XvfbServer::~XvfbServer()
 void XvfbServer::Start(const Options& options)
 {
     static std::atomic<int> serial { 0 };
-    fLogPath = "/tmp/whirligram-xvfb-" + std::to_string(getpid()) + "-"
-        + std::to_string(serial++) + ".log";
+    fLogPath = "/tmp/whirligram-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(serial++)
+        + ".log";
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -72,8 +72,8 @@ void XvfbServer::Start(const Options& options)
         return;
     }
 
-    std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height)
-        + "x" + std::to_string(options.depth);
+    std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x"
+        + std::to_string(options.depth);
     std::vector<std::string> args = { "Xvfb", "-displayfd", std::to_string(kDisplayFdInChild),
         "-screen", "0", screen, "-nolisten", "tcp", "-noreset" };
     std::istringstream extra(options.extraArguments);
@@ -96,8 +96,8 @@ void XvfbServer::Start(const Options& options)
     }
     posix_spawn_file_actions_adddup2(&actions, writeEnd, kDisplayFdInChild);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, fLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-        0644);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, fLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
 
     pid_t pid = -1;

@@ -63,7 +63,7 @@ private:
 
 // Runs a shell command with DISPLAY set to the given display and returns its
 // standard output; *status receives the exit status (-1 when it could not run).
-std::string RunWithDisplay(const std::string& display, const std::string& command,
-    int* status = nullptr);
+std::string RunWithDisplay(
+    const std::string& display, const std::string& command, int* status = nullptr);
 
 } // namespace test

@@ -2,10 +2,10 @@
 
 #include "display/x11/X11Image.h"
 
-#include <X11/Xlocale.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <X11/Xlocale.h>
 
 #include <algorithm>
 #include <cassert>
@@ -102,10 +102,10 @@ std::unique_ptr<Connection> Connection::Open(std::string* why)
     c.fScreenWidth = DisplayWidth(display, c.fScreen);
     c.fScreenHeight = DisplayHeight(display, c.fScreen);
 
-    static const char* const kAtomNames[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW",
-        "WM_TAKE_FOCUS", "WM_STATE", "UTF8_STRING", "TARGETS", "TEXT", "CLIPBOARD", "MULTIPLE",
-        "INCR", "TIMESTAMP", "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID", "_NET_WM_ICON",
-        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+    static const char* const kAtomNames[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS",
+        "WM_STATE", "UTF8_STRING", "TARGETS", "TEXT", "CLIPBOARD", "MULTIPLE", "INCR", "TIMESTAMP",
+        "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
         "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_STATE",
         "_NET_WM_STATE_MODAL", "_MOTIF_WM_HINTS", "_WHIRLIGRAM_SELECTION", "_WHIRLIGRAM_WAKE" };
     constexpr int kAtomCount = sizeof kAtomNames / sizeof kAtomNames[0];
@@ -117,8 +117,8 @@ std::unique_ptr<Connection> Connection::Open(std::string* why)
 
     XSetWindowAttributes attributes {};
     attributes.event_mask = PropertyChangeMask;
-    c.fHelperWindow = XCreateWindow(display, c.fRoot, -10, -10, 1, 1, 0, CopyFromParent,
-        InputOnly, CopyFromParent, CWEventMask, &attributes);
+    c.fHelperWindow = XCreateWindow(display, c.fRoot, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+        CopyFromParent, CWEventMask, &attributes);
 
     // The input method composes text in the locale's encoding; without a
     // UTF-8 character type it would only know Latin-1, so borrow one while
@@ -319,8 +319,8 @@ void Connection::Dispatch(XEvent& event)
             // A press outside every open popup closes them and goes no further.
             bool inside = false;
             for (EventTarget* popup : fPopups)
-                inside = inside || popup->ContainsScreenPoint(event.xbutton.x_root,
-                                       event.xbutton.y_root);
+                inside = inside
+                    || popup->ContainsScreenPoint(event.xbutton.x_root, event.xbutton.y_root);
             if (!inside) {
                 DismissPopups();
                 return;

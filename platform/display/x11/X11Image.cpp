@@ -84,8 +84,8 @@ bool ProbeSharedMemory(::Display* display, Visual*, int)
     return true;
 }
 
-std::unique_ptr<UploadImage> UploadImage::Create(::Display* display, Visual* visual, int depth,
-    bool useSharedMemory, int width, int height)
+std::unique_ptr<UploadImage> UploadImage::Create(
+    ::Display* display, Visual* visual, int depth, bool useSharedMemory, int width, int height)
 {
     std::unique_ptr<UploadImage> image(new UploadImage());
     image->fDisplay = display;
@@ -177,8 +177,8 @@ void UploadImage::Put(Drawable drawable, GC gc, int x, int y, int width, int hei
     if (width <= 0 || height <= 0)
         return;
     if (fShmInfo.shmaddr) {
-        XShmPutImage(fDisplay, drawable, gc, fImage, x, y, x, y, unsigned(width),
-            unsigned(height), False);
+        XShmPutImage(
+            fDisplay, drawable, gc, fImage, x, y, x, y, unsigned(width), unsigned(height), False);
     } else {
         // Xlib has copied the pixels into its request buffer when this returns.
         XPutImage(fDisplay, drawable, gc, fImage, x, y, x, y, unsigned(width), unsigned(height));

@@ -11,9 +11,9 @@
 
 #include <SupportDefs.h>
 
+#include <X11/extensions/XShm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 
 #include <memory>
 
@@ -26,8 +26,8 @@ bool ProbeSharedMemory(::Display* display, Visual* visual, int depth);
 class UploadImage {
 public:
     // Display thread. Returns null only when no memory is left.
-    static std::unique_ptr<UploadImage> Create(::Display* display, Visual* visual, int depth,
-        bool useSharedMemory, int width, int height);
+    static std::unique_ptr<UploadImage> Create(
+        ::Display* display, Visual* visual, int depth, bool useSharedMemory, int width, int height);
     ~UploadImage(); // display thread
 
     UploadImage(const UploadImage&) = delete;

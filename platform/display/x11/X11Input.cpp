@@ -2,11 +2,11 @@
 // pointer and the keyboard, turned into the kit's terms for the sink.
 #include "display/x11/X11Window.h"
 
-#include "display/x11/X11KitCodes.h"
 #include "display/x11/X11Keys.h"
+#include "display/x11/X11KitCodes.h"
 
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,8 +30,8 @@ void X11Window::HandleEvent(XEvent& event)
         int width = std::min(e.x + e.width, fBackingWidth) - e.x;
         int height = std::min(e.y + e.height, fBackingHeight) - e.y;
         if (width > 0 && height > 0) {
-            XCopyArea(display, fBacking, fWindow, fGC, e.x, e.y, unsigned(width),
-                unsigned(height), e.x, e.y);
+            XCopyArea(display, fBacking, fWindow, fGC, e.x, e.y, unsigned(width), unsigned(height),
+                e.x, e.y);
         }
         break;
     }
@@ -145,8 +145,8 @@ bool X11Window::IsAutoRepeatRelease(XKeyEvent& e)
         return false;
     XEvent next;
     XPeekEvent(display, &next);
-    return next.type == KeyPress && next.xkey.window == e.window
-        && next.xkey.keycode == e.keycode && next.xkey.time == e.time;
+    return next.type == KeyPress && next.xkey.window == e.window && next.xkey.keycode == e.keycode
+        && next.xkey.time == e.time;
 }
 
 void X11Window::HandleKey(XKeyEvent& e)
@@ -171,12 +171,11 @@ void X11Window::HandleKey(XKeyEvent& e)
     char buffer[64];
     if (down && fInputContext && !(fullState & ControlMask)) {
         Status status = 0;
-        int length = Xutf8LookupString(fInputContext, &plain, buffer, sizeof buffer, &symbol,
-            &status);
+        int length
+            = Xutf8LookupString(fInputContext, &plain, buffer, sizeof buffer, &symbol, &status);
         if (status == XBufferOverflow) {
             std::string big(size_t(length), '\0');
-            length = Xutf8LookupString(fInputContext, &plain, big.data(), length, &symbol,
-                &status);
+            length = Xutf8LookupString(fInputContext, &plain, big.data(), length, &symbol, &status);
             text.assign(big.data(), size_t(std::max(length, 0)));
         } else if (status == XLookupChars || status == XLookupBoth) {
             text.assign(buffer, size_t(std::max(length, 0)));

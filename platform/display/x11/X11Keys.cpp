@@ -79,8 +79,8 @@ uint32 ModifiersFromState(unsigned state, KeySym symbol)
         modifiers = (modifiers & ~uint32(B_LEFT_SHIFT_KEY)) | B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
         break;
     case XK_Control_R:
-        modifiers = (modifiers & ~uint32(B_LEFT_CONTROL_KEY | B_LEFT_COMMAND_KEY))
-            | B_COMMAND_KEY | B_CONTROL_KEY | B_RIGHT_CONTROL_KEY | B_RIGHT_COMMAND_KEY;
+        modifiers = (modifiers & ~uint32(B_LEFT_CONTROL_KEY | B_LEFT_COMMAND_KEY)) | B_COMMAND_KEY
+            | B_CONTROL_KEY | B_RIGHT_CONTROL_KEY | B_RIGHT_COMMAND_KEY;
         break;
     case XK_Alt_R:
         modifiers = (modifiers & ~uint32(B_LEFT_OPTION_KEY)) | B_OPTION_KEY | B_RIGHT_OPTION_KEY;

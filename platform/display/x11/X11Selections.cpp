@@ -82,7 +82,8 @@ void Selections::SetText(Selection which, const std::string& text)
         owned.owned = true;
         owned.text = text;
     }
-    fConnection.Post([this, selection] {
+    // Synchronous, so that a paste that follows (in any client) finds us.
+    fConnection.Call([this, selection] {
         ::Display* display = fConnection.X();
         ::Window helper = fConnection.HelperWindow();
         XSetSelectionOwner(display, selection, helper, fConnection.LastEventTime());
@@ -175,8 +176,8 @@ void Selections::AnswerRequest(XSelectionRequestEvent& request)
     XSendEvent(fConnection.X(), request.requestor, False, NoEventMask, &reply);
 }
 
-bool Selections::WriteTarget(XSelectionRequestEvent& request, Atom target, Atom property,
-    const std::string& text)
+bool Selections::WriteTarget(
+    XSelectionRequestEvent& request, Atom target, Atom property, const std::string& text)
 {
     const Atoms& atoms = fConnection.atoms();
     ::Display* display = fConnection.X();
@@ -191,9 +192,8 @@ bool Selections::WriteTarget(XSelectionRequestEvent& request, Atom target, Atom 
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<unsigned char*>(targets), 4);
     } else if (target == atoms.UTF8_STRING || target == atoms.TEXT) {
-        XChangeProperty(display, request.requestor, property, atoms.UTF8_STRING, 8,
-            PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
-            int(text.size()));
+        XChangeProperty(display, request.requestor, property, atoms.UTF8_STRING, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
     } else if (target == XA_STRING) {
         std::string latin1 = Latin1FromUtf8(text);
         XChangeProperty(display, request.requestor, property, XA_STRING, 8, PropModeReplace,
@@ -218,8 +218,7 @@ void Selections::ReceiveNotify(XSelectionEvent& notify)
         if (!fTriedString) {
             fTriedString = true;
             XConvertSelection(display, notify.selection, XA_STRING,
-                fConnection.atoms()._WHIRLIGRAM_SELECTION, fConnection.HelperWindow(),
-                notify.time);
+                fConnection.atoms()._WHIRLIGRAM_SELECTION, fConnection.HelperWindow(), notify.time);
             return;
         }
         fDone = true;

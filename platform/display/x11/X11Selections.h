@@ -39,8 +39,8 @@ private:
     Atom AtomOf(Selection which) const;
     Owned& OwnedOf(Atom selection);
     void AnswerRequest(XSelectionRequestEvent& request);
-    bool WriteTarget(XSelectionRequestEvent& request, Atom target, Atom property,
-        const std::string& text);
+    bool WriteTarget(
+        XSelectionRequestEvent& request, Atom target, Atom property, const std::string& text);
     void ReceiveNotify(XSelectionEvent& notify);
 
     Connection& fConnection;

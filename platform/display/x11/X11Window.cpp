@@ -1,7 +1,7 @@
 #include "display/x11/X11Window.h"
 
-#include <X11/Xatom.h>
 #include <unistd.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +23,12 @@ struct MotifHints {
 constexpr unsigned long kMotifFunctions = 1, kMotifDecorations = 2;
 constexpr unsigned long kFunctionResize = 2, kFunctionMove = 4, kFunctionMinimize = 8,
                         kFunctionMaximize = 16, kFunctionClose = 32;
-constexpr unsigned long kDecorBorder = 2, kDecorResizeHandle = 4, kDecorTitle = 8,
-                        kDecorMenu = 16, kDecorMinimize = 32, kDecorMaximize = 64;
+constexpr unsigned long kDecorBorder = 2, kDecorResizeHandle = 4, kDecorTitle = 8, kDecorMenu = 16,
+                        kDecorMinimize = 32, kDecorMaximize = 64;
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
-    | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask
-    | LeaveWindowMask | FocusChangeMask;
+    | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask
+    | FocusChangeMask;
 
 // The panel grey the window shows before its first pixels arrive.
 constexpr unsigned long kPanelGrey = 0xd8d8d8;
@@ -76,13 +76,12 @@ X11Window::X11Window(Connection& connection, const WindowSettings& settings, Win
     attributes.save_under = popup ? True : False;
     unsigned long mask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWWinGravity | CWEventMask
         | CWOverrideRedirect | CWSaveUnder;
-    fWindow = XCreateWindow(display, connection.Root(), fX, fY, unsigned(fWidth),
-        unsigned(fHeight), 0, connection.Depth(), InputOutput, connection.GetVisual(), mask,
-        &attributes);
+    fWindow = XCreateWindow(display, connection.Root(), fX, fY, unsigned(fWidth), unsigned(fHeight),
+        0, connection.Depth(), InputOutput, connection.GetVisual(), mask, &attributes);
 
     EnsureBacking(fWidth, fHeight);
-    fImage = UploadImage::Create(display, connection.GetVisual(), connection.Depth(),
-        connection.HasShm(), fWidth, fHeight);
+    fImage = UploadImage::Create(
+        display, connection.GetVisual(), connection.Depth(), connection.HasShm(), fWidth, fHeight);
 
     // Title, class, client machine and the first hints in one go.
     XClassHint classHint;
@@ -92,8 +91,8 @@ X11Window::X11Window(Connection& connection, const WindowSettings& settings, Win
     wmHints.flags = InputHint | StateHint;
     wmHints.input = True;
     wmHints.initial_state = NormalState;
-    Xutf8SetWMProperties(display, fWindow, settings.title.c_str(), settings.title.c_str(),
-        nullptr, 0, nullptr, &wmHints, &classHint);
+    Xutf8SetWMProperties(display, fWindow, settings.title.c_str(), settings.title.c_str(), nullptr,
+        0, nullptr, &wmHints, &classHint);
     SetTitle(settings.title);
     WriteSizeHints();
 
@@ -145,8 +144,8 @@ void X11Window::EnsureBacking(int width, int height)
     ::Display* display = fConnection.X();
     int newWidth = std::max(width, fBackingWidth);
     int newHeight = std::max(height, fBackingHeight);
-    Pixmap pixmap = XCreatePixmap(display, fWindow, unsigned(newWidth), unsigned(newHeight),
-        unsigned(fConnection.Depth()));
+    Pixmap pixmap = XCreatePixmap(
+        display, fWindow, unsigned(newWidth), unsigned(newHeight), unsigned(fConnection.Depth()));
     if (!fGC) {
         XGCValues values {};
         values.graphics_exposures = False;
@@ -233,8 +232,8 @@ void X11Window::WriteWindowType()
         PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
     if (fSettings.modal) {
         Atom state = atoms._NET_WM_STATE_MODAL;
-        XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_STATE, XA_ATOM, 32,
-            PropModeReplace, reinterpret_cast<unsigned char*>(&state), 1);
+        XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&state), 1);
     }
 }
 
@@ -276,11 +275,10 @@ void X11Window::GrabForPopup()
     // Events over the program's other windows still go to them (a menu bar
     // tracks the pointer); everything else comes here.
     int pointer = XGrabPointer(display, fWindow, True,
-        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask
-            | LeaveWindowMask,
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
         GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-    int keyboard = XGrabKeyboard(display, fWindow, False, GrabModeAsync, GrabModeAsync,
-        CurrentTime);
+    int keyboard
+        = XGrabKeyboard(display, fWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     fGrabbed = pointer == GrabSuccess || keyboard == GrabSuccess;
 }
 
@@ -373,8 +371,8 @@ void X11Window::SetIcon(int width, int height, const uint32* argb)
     data.push_back(height);
     for (int i = 0; i < width * height; i++)
         data.push_back(long(argb[i]));
-    XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_ICON, XA_CARDINAL, 32,
-        PropModeReplace, reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+    XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_ICON, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
 }
 
 void X11Window::Activate()
@@ -433,8 +431,8 @@ std::vector<uint8> X11Window::ReadBack(int* width, int* height)
     *width = fWidth;
     *height = fHeight;
     std::vector<uint8> pixels(size_t(fWidth) * fHeight * 4);
-    XImage* image = XGetImage(fConnection.X(), fBacking, 0, 0, unsigned(fWidth),
-        unsigned(fHeight), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(
+        fConnection.X(), fBacking, 0, 0, unsigned(fWidth), unsigned(fHeight), AllPlanes, ZPixmap);
     if (!image)
         return {};
     for (int y = 0; y < fHeight; y++) {

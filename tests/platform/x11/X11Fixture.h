@@ -4,9 +4,9 @@
 // gtest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
-#include "Xvfb.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Window.h"
+#include "Xvfb.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -53,8 +53,8 @@ protected:
     std::string Run(const std::string& command);
     std::string WindowIdText(const platform::x11::X11Window& window) const;
     // Creates and shows a window on the display thread; waits until mapped.
-    platform::x11::X11Window* MakeWindow(const platform::x11::WindowSettings& settings,
-        RecordingSink* sink, bool show = true);
+    platform::x11::X11Window* MakeWindow(
+        const platform::x11::WindowSettings& settings, RecordingSink* sink, bool show = true);
     void DestroyWindow(platform::x11::X11Window* window);
     // Screenshot of a window as B, G, R, A bytes.
     std::vector<uint8> Screenshot(const std::string& windowId, int* width, int* height);

@@ -127,8 +127,7 @@ TEST_F(X11InputTest, SpecialKeysArriveAsTheKitsCodes)
         command += std::string(" ") + c.keysym;
     Run(command);
     size_t count = sizeof cases / sizeof cases[0];
-    ASSERT_TRUE(fSink.WaitFor([&] { return TypedBytes().size() == count; }))
-        << TypedBytes().size();
+    ASSERT_TRUE(fSink.WaitFor([&] { return TypedBytes().size() == count; })) << TypedBytes().size();
     std::vector<std::string> typed = TypedBytes();
     for (size_t i = 0; i < count; i++)
         EXPECT_EQ(typed[i], std::string(1, cases[i].code)) << cases[i].keysym;

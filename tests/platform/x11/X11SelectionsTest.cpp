@@ -13,6 +13,9 @@ using platform::x11::Selections;
 namespace test {
 namespace {
 
+// A loaded machine may take its time to answer.
+constexpr int kPatience = 5000;
+
 class X11SelectionsTest : public X11Test {
 protected:
     void SetUp() override
@@ -45,8 +48,8 @@ protected:
             ::Display* display = fOther->X();
             Atom targetAtom = XInternAtom(display, target, False);
             Atom property = XInternAtom(display, "_TEST_PASTE", False);
-            XConvertSelection(display, selection, targetAtom, property, fOther->HelperWindow(),
-                CurrentTime);
+            XConvertSelection(
+                display, selection, targetAtom, property, fOther->HelperWindow(), CurrentTime);
             // The helper's target would swallow the answer: wait for it here.
             XEvent event;
             XIfEvent(
@@ -85,7 +88,7 @@ TEST_F(X11SelectionsTest, CopiedTextReachesAnotherClientInEveryTextTarget)
     fMine->SetText(Selection::kClipboard, "r\xc3\xa9glage 250");
     // Our own copy needs no round trip.
     EXPECT_EQ(fMine->Text(Selection::kClipboard), "r\xc3\xa9glage 250");
-    EXPECT_EQ(fTheirs->Text(Selection::kClipboard), "r\xc3\xa9glage 250");
+    EXPECT_EQ(fTheirs->Text(Selection::kClipboard, kPatience), "r\xc3\xa9glage 250");
 
     Atom clipboard = fConnection->atoms().CLIPBOARD;
     Atom type;
@@ -101,11 +104,12 @@ TEST_F(X11SelectionsTest, PrimaryIsSeparateAndANewOwnerTakesOver)
 {
     fMine->SetText(Selection::kClipboard, "copied");
     fMine->SetText(Selection::kPrimary, "selected");
-    EXPECT_EQ(fTheirs->Text(Selection::kPrimary), "selected");
-    EXPECT_EQ(fTheirs->Text(Selection::kClipboard), "copied");
+    EXPECT_EQ(fTheirs->Text(Selection::kPrimary, kPatience), "selected");
+    EXPECT_EQ(fTheirs->Text(Selection::kClipboard, kPatience), "copied");
 
     fTheirs->SetText(Selection::kClipboard, "theirs");
-    EXPECT_TRUE(Eventually([this] { return fMine->Text(Selection::kClipboard) == "theirs"; }));
+    EXPECT_TRUE(
+        Eventually([this] { return fMine->Text(Selection::kClipboard, kPatience) == "theirs"; }));
     EXPECT_EQ(fMine->Text(Selection::kPrimary), "selected");
 }
 

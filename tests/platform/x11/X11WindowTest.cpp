@@ -56,23 +56,20 @@ TEST_F(X11Test, WindowCarriesTitleClassSizeAndFixedSizeHints)
     EXPECT_NE(info.find("Absolute upper-left Y:  100"), std::string::npos) << info;
 
     std::string props = Run("xprop -id " + id);
-    EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Whirligram v1.2 \xc3\xa9\""),
-        std::string::npos)
+    EXPECT_NE(
+        props.find("_NET_WM_NAME(UTF8_STRING) = \"Whirligram v1.2 \xc3\xa9\""), std::string::npos)
         << props;
     EXPECT_NE(props.find("WM_NAME"), std::string::npos) << props;
     EXPECT_NE(props.find("WM_CLASS(STRING) = \"whirligram\", \"Whirligram\""), std::string::npos)
         << props;
-    EXPECT_NE(props.find("program specified minimum size: 601 by 531"), std::string::npos)
-        << props;
-    EXPECT_NE(props.find("program specified maximum size: 601 by 531"), std::string::npos)
-        << props;
+    EXPECT_NE(props.find("program specified minimum size: 601 by 531"), std::string::npos) << props;
+    EXPECT_NE(props.find("program specified maximum size: 601 by 531"), std::string::npos) << props;
     EXPECT_NE(props.find("WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW"), std::string::npos)
         << props;
-    EXPECT_NE(props.find("_NET_WM_PID(CARDINAL) = " + std::to_string(getpid())),
-        std::string::npos)
+    EXPECT_NE(props.find("_NET_WM_PID(CARDINAL) = " + std::to_string(getpid())), std::string::npos)
         << props;
-    EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL"),
-        std::string::npos)
+    EXPECT_NE(
+        props.find("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos)
         << props;
     // Motif hints: functions move, minimise and close (4 | 8 | 32), no
     // resize and no maximise.
@@ -102,10 +99,8 @@ TEST_F(X11Test, DialogIsTransientForItsParentAndSaysSo)
         std::string::npos)
         << props;
     EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << props;
-    EXPECT_NE(props.find("program specified minimum size: 200 by 80"), std::string::npos)
-        << props;
-    EXPECT_NE(props.find("program specified maximum size: 400 by 150"), std::string::npos)
-        << props;
+    EXPECT_NE(props.find("program specified minimum size: 200 by 80"), std::string::npos) << props;
+    EXPECT_NE(props.find("program specified maximum size: 400 by 150"), std::string::npos) << props;
 }
 
 TEST_F(X11Test, IconIsPublishedAsArgbPixels)
@@ -202,7 +197,9 @@ TEST_P(X11UploadTest, CoveredWindowRepaintsFromItsOwnCopy)
     cover.height = 300;
     X11Window* over = MakeWindow(cover, &coverSink);
     std::vector<uint8> black(300 * 300 * 4, 0);
-    fConnection->Call([&] { over->Upload(black.data(), 300 * 4, 300, 300, { { 0, 0, 300, 300 } }); });
+    fConnection->Call([&] {
+        over->Upload(black.data(), 300 * 4, 300, 300, { { 0, 0, 300, 300 } });
+    });
     DestroyWindow(over);
 
     // The window's looper is never asked: the display answers Expose alone.
