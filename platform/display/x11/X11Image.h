@@ -11,9 +11,10 @@
 
 #include <SupportDefs.h>
 
-#include <X11/extensions/XShm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// XShm.h needs the types of Xlib.h above it.
+#include <X11/extensions/XShm.h>
 
 #include <memory>
 
