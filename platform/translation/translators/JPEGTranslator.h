@@ -1,0 +1,23 @@
+// Writes baseline or progressive JPEG files with libjpeg-turbo; alpha is
+// dropped. Settings: "quality" (0 to 100, 90 by default) and "progressive"
+// (0 or 1), in jpeg-translator.settings.
+#pragma once
+
+#include "translation/BitmapWriterTranslator.h"
+#include "translation/TranslatorSettings.h"
+
+namespace platform {
+
+class JPEGTranslator : public BitmapWriterTranslator {
+public:
+    JPEGTranslator();
+    TranslatorSettings& Settings() { return fSettings; }
+
+protected:
+    status_t Encode(const RawImage& image, BPositionIO* destination) override;
+
+private:
+    TranslatorSettings fSettings;
+};
+
+} // namespace platform
