@@ -1,0 +1,368 @@
+// Reads the application's resources back from an executable that carries them
+// (tools/resource_carrier gets them the same way as build/whirligram), and
+// checks that damaged or missing resources give an error and nothing worse.
+#include <AppFileInfo.h>
+#include <DataIO.h>
+#include <File.h>
+#include <GraphicsDefs.h>
+#include <Resources.h>
+
+#include "storage/ResourcesFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kCarrier = WHIRLIGRAM_BINARY_DIR "/tools/resource_carrier";
+
+std::vector<uint8> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint64 SectionStart(const std::vector<uint8>& file)
+{
+    uint64 start = 0;
+    auto readAt = [&file](uint64 offset, void* buffer, size_t size) -> status_t {
+        if (offset > file.size() || size > file.size() - offset)
+            return B_IO_ERROR;
+        std::memcpy(buffer, file.data() + offset, size);
+        return B_OK;
+    };
+    EXPECT_EQ(platform::FindResourceSection(readAt, file.size(), &start), B_OK);
+    return start;
+}
+
+status_t Open(BResources& resources, const std::vector<uint8>& bytes)
+{
+    BMemoryIO stream(bytes.data(), bytes.size());
+    return resources.SetTo(&stream);
+}
+
+void Put32(std::vector<uint8>& bytes, size_t at, uint32 value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes[at + i] = uint8(value >> (8 * i));
+}
+
+uint32 Get32(const std::vector<uint8>& bytes, size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (uint32(bytes[at + 3]) << 24);
+}
+
+struct Expected {
+    const char* name;
+    type_code type;
+    int32 id;
+    size_t size;
+};
+
+const Expected kSix[] = {
+    { "BEOS:TYPE", 'MIMS', 2, 35 },
+    { "BEOS:APP_SIG", 'MIMS', 1, 36 },
+    { "BEOS:APP_VERSION", 'APPV', 1, 680 },
+    { "BEOS:L:STD_ICON", 'ICON', 101, 1024 },
+    { "BEOS:M:STD_ICON", 'MICN', 101, 256 },
+    { "BEOS:APP_FLAGS", 'APPF', 1, 4 },
+};
+
+} // namespace
+
+TEST(Resources, TheExecutableCarriesTheSixResources)
+{
+    BFile file(kCarrier.c_str(), B_READ_ONLY);
+    BResources resources(&file);
+    ASSERT_EQ(resources.InitCheck(), B_OK);
+    ASSERT_EQ(resources.CountResources(), 6);
+    for (int32 i = 0; i < 6; i++) {
+        SCOPED_TRACE(kSix[i].name);
+        type_code type = 0;
+        int32 id = 0;
+        const char* name = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(resources.GetResourceInfo(i, &type, &id, &name, &size));
+        EXPECT_STREQ(name, kSix[i].name);
+        EXPECT_EQ(type, kSix[i].type);
+        EXPECT_EQ(id, kSix[i].id);
+        EXPECT_EQ(size, kSix[i].size);
+
+        size_t byId = 0, byName = 0;
+        const void* dataById = resources.LoadResource(type, id, &byId);
+        const void* dataByName = resources.LoadResource(type, kSix[i].name, &byName);
+        ASSERT_NE(dataById, nullptr);
+        EXPECT_EQ(dataById, dataByName);
+        EXPECT_EQ(byId, kSix[i].size);
+        EXPECT_TRUE(resources.HasResource(type, id));
+        EXPECT_TRUE(resources.HasResource(type, kSix[i].name));
+    }
+    EXPECT_FALSE(resources.GetResourceInfo(6, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(resources.HasResource('MIMS', 3));
+    EXPECT_FALSE(resources.HasResource('ICON', "BEOS:APP_SIG"));
+    size_t untouched = 77;
+    EXPECT_EQ(resources.LoadResource('APPF', 2, &untouched), nullptr);
+    EXPECT_EQ(untouched, 77u);
+
+    // Lookups within one type.
+    int32 id = 0;
+    const char* name = nullptr;
+    ASSERT_TRUE(resources.GetResourceInfo('MIMS', 1, &id, &name, nullptr));
+    EXPECT_EQ(id, 1);
+    EXPECT_STREQ(name, "BEOS:APP_SIG");
+    EXPECT_FALSE(resources.GetResourceInfo('MIMS', 2, &id, &name, nullptr));
+    ASSERT_TRUE(resources.GetResourceInfo('APPV', "BEOS:APP_VERSION", &id, nullptr));
+    EXPECT_EQ(id, 1);
+
+    size_t size = 0;
+    const char* text = static_cast<const char*>(resources.LoadResource('MIMS', 2, &size));
+    EXPECT_EQ(std::string(text, size), std::string("application/x-vnd.Be-elfexecutable", 35));
+    const uint8* flags = static_cast<const uint8*>(resources.LoadResource('APPF', 1, &size));
+    EXPECT_EQ(std::vector<uint8>(flags, flags + size), (std::vector<uint8> { 1, 0, 0, 0 }));
+
+    // The icons use the map's colours and its transparent index, and are not blank.
+    for (type_code type : { 'ICON', 'MICN' }) {
+        const uint8* pixels = static_cast<const uint8*>(resources.LoadResource(type, 101, &size));
+        size_t transparent = 0;
+        for (size_t i = 0; i < size; i++)
+            transparent += pixels[i] == B_TRANSPARENT_MAGIC_CMAP8;
+        EXPECT_GT(transparent, size / 10);
+        EXPECT_LT(transparent, size * 9 / 10);
+        EXPECT_EQ(pixels[0], B_TRANSPARENT_MAGIC_CMAP8); // a round icon: corners are clear
+    }
+}
+
+TEST(AppFileInfo, ReadsSignatureTypeFlagsAndBothVersionRecords)
+{
+    BFile file(kCarrier.c_str(), B_READ_ONLY);
+    BAppFileInfo info(&file);
+    ASSERT_EQ(info.InitCheck(), B_OK);
+
+    char text[B_MIME_TYPE_LENGTH];
+    ASSERT_EQ(info.GetSignature(text), B_OK);
+    EXPECT_STREQ(text, "application/x-vnd.Morvik-whirligram");
+    ASSERT_EQ(info.GetType(text), B_OK);
+    EXPECT_STREQ(text, "application/x-vnd.Be-elfexecutable");
+    uint32 flags = 0;
+    ASSERT_EQ(info.GetAppFlags(&flags), B_OK);
+    EXPECT_EQ(flags, B_MULTIPLE_LAUNCH);
+
+    version_info app;
+    std::memset(&app, 0x55, sizeof(app));
+    ASSERT_EQ(info.GetVersionInfo(&app, B_APP_VERSION_KIND), B_OK);
+    EXPECT_EQ(app.major, 0u);
+    EXPECT_EQ(app.middle, 1u);
+    EXPECT_EQ(app.minor, 2u);
+    EXPECT_EQ(app.variety, B_BETA_VERSION);
+    EXPECT_EQ(app.internal, 0u);
+    EXPECT_STREQ(app.short_info, "A tool for drawing spiral curves");
+    EXPECT_STREQ(app.long_info,
+        "An emulator of \"Whirligram\" toy, which consists of plastic gear with hole rotating "
+        "inside another gear.");
+    // Zero-filled after the text, as the record is stored.
+    for (size_t i = std::strlen(app.short_info); i < sizeof(app.short_info); i++)
+        ASSERT_EQ(app.short_info[i], 0) << i;
+    for (size_t i = std::strlen(app.long_info); i < sizeof(app.long_info); i++)
+        ASSERT_EQ(app.long_info[i], 0) << i;
+
+    version_info system;
+    std::memset(&system, 0x55, sizeof(system));
+    ASSERT_EQ(info.GetVersionInfo(&system, B_SYSTEM_VERSION_KIND), B_OK);
+    version_info zero {};
+    EXPECT_EQ(std::memcmp(&system, &zero, sizeof(zero)), 0);
+
+    // The stored bytes are the two records as the file format has them.
+    BResources resources(&file);
+    size_t size = 0;
+    const uint8* raw = static_cast<const uint8*>(resources.LoadResource('APPV', 1, &size));
+    ASSERT_EQ(size, 680u);
+    std::vector<uint8> bytes(raw, raw + size);
+    EXPECT_EQ(Get32(bytes, 0), 0u);
+    EXPECT_EQ(Get32(bytes, 4), 1u);
+    EXPECT_EQ(Get32(bytes, 8), 2u);
+    EXPECT_EQ(Get32(bytes, 12), 2u);
+    EXPECT_EQ(Get32(bytes, 16), 0u);
+    EXPECT_EQ(std::memcmp(raw + 20, "A tool for drawing spiral curves", 33), 0);
+    EXPECT_EQ(std::memcmp(raw + 84, "An emulator of \"Whirligram\" toy", 31), 0);
+}
+
+TEST(Resources, TheExecutableStillRunsAndFindsItsOwnIcon)
+{
+    FILE* pipe = popen((kCarrier + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
+    int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    // The counts of opaque pixels are those of the icons the file carries.
+    BResources resources;
+    ASSERT_EQ(resources.SetTo(kCarrier.c_str()), B_OK);
+    std::string expected;
+    for (int edge : { 32, 16 }) {
+        size_t size = 0;
+        const uint8* pixels = static_cast<const uint8*>(
+            resources.LoadResource(edge == 32 ? 'ICON' : 'MICN', 101, &size));
+        int opaque = 0;
+        for (size_t i = 0; i < size; i++)
+            opaque += pixels[i] != B_TRANSPARENT_MAGIC_CMAP8;
+        expected += "icon " + std::to_string(edge) + ": status 0, " + std::to_string(edge * edge)
+            + " pixels, " + std::to_string(opaque) + " opaque\n";
+    }
+    EXPECT_EQ(output, expected);
+}
+
+TEST(Resources, FilesWithoutResourcesGiveAnError)
+{
+    const std::string dir = testing::TempDir();
+    const std::string text = dir + "/not-an-executable.txt";
+    std::ofstream(text) << "hello, this is no executable\n";
+    const std::string empty = dir + "/empty";
+    std::ofstream(empty).flush();
+
+    struct Case {
+        std::string path;
+        status_t status;
+    } cases[] = {
+        { "/proc/self/exe", B_NAME_NOT_FOUND }, // this test has no resources
+        { text, B_BAD_TYPE },
+        { empty, B_BAD_TYPE },
+        { dir + "/missing", B_ENTRY_NOT_FOUND },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        BResources resources;
+        EXPECT_EQ(resources.SetTo(c.path.c_str()), c.status);
+        EXPECT_EQ(resources.InitCheck(), c.status);
+        EXPECT_EQ(resources.CountResources(), 0);
+        EXPECT_EQ(resources.LoadResource('MIMS', 1, nullptr), nullptr);
+        BAppFileInfo info;
+        EXPECT_EQ(info.SetTo(c.path.c_str()), c.status);
+        char signature[B_MIME_TYPE_LENGTH];
+        EXPECT_EQ(info.GetSignature(signature), c.status);
+    }
+    BResources resources;
+    EXPECT_EQ(resources.SetTo(static_cast<BFile*>(nullptr)), B_BAD_VALUE);
+}
+
+TEST(Resources, DamagedSectionsGiveBadData)
+{
+    const std::vector<uint8> good = ReadBytes(kCarrier);
+    ASSERT_FALSE(good.empty());
+    const size_t start = SectionStart(good);
+    ASSERT_LT(start, good.size());
+    {
+        BResources resources;
+        ASSERT_EQ(Open(resources, good), B_OK);
+    }
+    const size_t index = start + platform::kResourceHeaderSize;
+    const size_t entry = platform::kResourceEntrySize;
+    // Entry fields: +8 name offset, +12 name size, +16 data offset, +20 data size.
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<uint8>&)> apply;
+    } damages[] = {
+        { "cut one byte short", [](auto& b) { b.pop_back(); } },
+        { "cut inside the index", [&](auto& b) { b.resize(index + entry + 5); } },
+        { "cut inside the header", [&](auto& b) { b.resize(start + 10); } },
+        { "cut inside the ELF image", [&](auto& b) { b.resize(start / 2); } },
+        { "bad magic", [&](auto& b) { b[start] ^= 0x20; } },
+        { "unknown version", [&](auto& b) { Put32(b, start + 4, 2); } },
+        { "section size disagrees", [&](auto& b) { b.push_back(0); } },
+        { "huge count", [&](auto& b) { Put32(b, start + 12, 0xffffffff); } },
+        { "index past the end", [&](auto& b) { Put32(b, start + 16, 0x7fffffff); } },
+        { "data offset past the end",
+            [&](auto& b) { Put32(b, index + 16, uint32(b.size() - start)); } },
+        { "huge data size", [&](auto& b) { Put32(b, index + 20, 0xffffffff); } },
+        { "data reaches past the end",
+            [&](auto& b) { Put32(b, index + 5 * entry + 20, 5); } },
+        { "data inside the index", [&](auto& b) { Put32(b, index + 16, 8); } },
+        { "two resources overlap",
+            [&](auto& b) { Put32(b, index + entry + 16, Get32(b, index + 16) + 4); } },
+        { "name without its zero",
+            [&](auto& b) { Put32(b, index + 12, Get32(b, index + 12) + 1); } },
+        { "huge name size", [&](auto& b) { Put32(b, index + 12, 0xfffffff0); } },
+        { "two resources share type and id",
+            [&](auto& b) { Put32(b, index + 4, 1); } },
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<uint8> bytes = good;
+        damage.apply(bytes);
+        BResources resources;
+        EXPECT_EQ(Open(resources, bytes), B_BAD_DATA);
+        EXPECT_EQ(resources.CountResources(), 0);
+        EXPECT_FALSE(resources.HasResource('MIMS', 1));
+    }
+}
+
+TEST(Resources, RandomDamageNeverCrashes)
+{
+    const std::vector<uint8> good = ReadBytes(kCarrier);
+    const size_t start = SectionStart(good);
+    std::mt19937 random(20261222);
+    int accepted = 0;
+    for (int round = 0; round < 3000; round++) {
+        std::vector<uint8> bytes = good;
+        std::uniform_int_distribution<size_t> where(start, bytes.size() - 1);
+        int flips = 1 + round % 4;
+        for (int i = 0; i < flips; i++)
+            bytes[where(random)] = uint8(random());
+        if (round % 7 == 0)
+            bytes.resize(where(random));
+        BResources resources;
+        status_t status = Open(resources, bytes);
+        ASSERT_TRUE(status == B_OK || status == B_BAD_DATA) << status;
+        if (status != B_OK)
+            continue;
+        // Whatever was accepted is readable to its last byte.
+        accepted++;
+        for (int32 i = 0; i < resources.CountResources(); i++) {
+            type_code type;
+            int32 id;
+            size_t size;
+            ASSERT_TRUE(resources.GetResourceInfo(i, &type, &id, nullptr, &size));
+            const uint8* data = static_cast<const uint8*>(resources.LoadResource(type, id, &size));
+            ASSERT_NE(data, nullptr);
+            volatile uint8 sum = 0;
+            for (size_t k = 0; k < size; k++)
+                sum = sum + data[k];
+        }
+    }
+    // Flips inside the data leave a valid section; make sure some were tried.
+    EXPECT_GT(accepted, 100);
+}
+
+TEST(AppFileInfo, ResourcesOfTheWrongSizeAreBadData)
+{
+    std::vector<platform::ResourceEntry> entries = {
+        { 'MIMS', 1, "BEOS:APP_SIG", { 'a', 'b' } }, // no terminating zero
+        { 'APPF', 1, "BEOS:APP_FLAGS", { 1, 0, 0 } },
+        { 'APPV', 1, "BEOS:APP_VERSION", std::vector<uint8>(340, 'x') }, // unterminated texts
+    };
+    std::vector<uint8> section = platform::EncodeResourceSection(entries);
+    const std::string path = testing::TempDir() + "/damaged.rsrc";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(section.data()), section.size());
+
+    BAppFileInfo info;
+    ASSERT_EQ(info.SetTo(path.c_str()), B_OK);
+    char text[B_MIME_TYPE_LENGTH];
+    uint32 flags;
+    version_info version;
+    EXPECT_EQ(info.GetSignature(text), B_BAD_DATA);
+    EXPECT_EQ(info.GetType(text), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(info.GetAppFlags(&flags), B_BAD_DATA);
+    EXPECT_EQ(info.GetVersionInfo(&version, B_APP_VERSION_KIND), B_BAD_DATA);
+    EXPECT_EQ(info.GetVersionInfo(&version, B_SYSTEM_VERSION_KIND), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(info.GetSignature(nullptr), B_BAD_VALUE);
+}
