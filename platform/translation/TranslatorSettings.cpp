@@ -123,6 +123,16 @@ status_t TranslatorSettings::SetValue(const char* key, int32 value)
     return Save(values);
 }
 
+status_t TranslatorSettings::GetRange(const char* key, int32* minimum, int32* maximum) const
+{
+    int32 index = IndexOf(key);
+    if (index < 0 || minimum == nullptr || maximum == nullptr)
+        return B_BAD_VALUE;
+    *minimum = fDefinitions[size_t(index)].minimum;
+    *maximum = fDefinitions[size_t(index)].maximum;
+    return B_OK;
+}
+
 status_t TranslatorSettings::Save(const std::vector<int32>& values) const
 {
     BPath folder;

@@ -40,6 +40,8 @@ public:
     // Sets a value (B_BAD_VALUE for an unknown key or one out of range)
     // and writes the file at once; the value holds even if writing fails.
     status_t SetValue(const char* key, int32 value);
+    // The range a key accepts; B_BAD_VALUE for an unknown key.
+    status_t GetRange(const char* key, int32* minimum, int32* maximum) const;
 
     // The file's path, made from the settings folder at each call (so that
     // a changed $XDG_CONFIG_HOME is followed).
