@@ -8,6 +8,11 @@
 // not called, or fails, the new file is removed and the target is left as it
 // was: a failed save never destroys the file it was to replace.
 //
+// A folder that lets no new file be made but holds a target that may be
+// written (a shared folder, say) still works: the writer then keeps what is
+// written in memory and Commit() writes it over the target in place, so a
+// translation that fails still leaves the target untouched.
+//
 // InitCheck() fails when the folder does not let a file be made there
 // (B_PERMISSION_DENIED, B_ENTRY_NOT_FOUND, B_READ_ONLY_DEVICE, ...), when the
 // target exists but may not be written (B_PERMISSION_DENIED: replacing a
@@ -41,8 +46,9 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     status_t InitCheck() const { return fStatus; }
-    // The new file, open write-only and empty; null when InitCheck failed.
-    BFile* File() { return fStatus == B_OK ? &fFile : nullptr; }
+    // Where to write: the new file, open and empty (or the memory buffer of
+    // the in-place case); null when InitCheck failed.
+    BPositionIO* File();
     // Renames the new file over the target. After a success the writer is
     // done; after a failure the new file is gone and the target untouched.
     status_t Commit();
@@ -54,7 +60,11 @@ public:
 private:
     void Open(std::string folder, const char* name);
 
+    status_t CommitInPlace();
+
     BFile fFile;
+    BMallocIO fBuffer;
+    bool fInPlace = false;
     std::string fTarget;
     std::string fTemporary;
     status_t fStatus = B_NO_INIT;

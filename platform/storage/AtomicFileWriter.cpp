@@ -86,7 +86,7 @@ void AtomicFileWriter::Open(std::string folder, const char* name)
             fStatus = B_IS_A_DIRECTORY;
             return;
         }
-        if (access(fTarget.c_str(), W_OK) != 0) {
+        if (faccessat(AT_FDCWD, fTarget.c_str(), W_OK, AT_EACCESS) != 0) {
             fStatus = platform_status_from_errno(errno);
             return;
         }
@@ -107,6 +107,11 @@ void AtomicFileWriter::Open(std::string folder, const char* name)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            if (fHaveTargetMode && (errno == EACCES || errno == EPERM)) {
+                fInPlace = true;
+                fStatus = B_OK;
+                return;
+            }
             fStatus = platform_status_from_errno(errno);
             return;
         }
@@ -123,10 +128,32 @@ void AtomicFileWriter::Open(std::string folder, const char* name)
     fStatus = B_FILE_EXISTS;
 }
 
+BPositionIO* AtomicFileWriter::File()
+{
+    if (fStatus != B_OK)
+        return nullptr;
+    return fInPlace ? static_cast<BPositionIO*>(&fBuffer) : &fFile;
+}
+
+status_t AtomicFileWriter::CommitInPlace()
+{
+    BFile target(fTarget.c_str(), B_WRITE_ONLY | B_ERASE_FILE);
+    status_t status = target.InitCheck();
+    if (status == B_OK)
+        status = target.WriteExactly(fBuffer.Buffer(), fBuffer.BufferLength());
+    if (status == B_OK)
+        status = target.Flush();
+    fBuffer.SetSize(0);
+    fStatus = status == B_OK ? B_NO_INIT : status;
+    return status;
+}
+
 status_t AtomicFileWriter::Commit()
 {
     if (fStatus != B_OK)
         return fStatus;
+    if (fInPlace)
+        return CommitInPlace();
     status_t status = fFile.Flush();
     if (status == B_OK && fHaveTargetMode)
         status = fFile.SetPermissions(fTargetMode);
@@ -147,6 +174,7 @@ status_t AtomicFileWriter::Commit()
 void AtomicFileWriter::Abort()
 {
     fFile.Unset();
+    fBuffer.SetSize(0);
     if (!fTemporary.empty()) {
         unlink(fTemporary.c_str());
         fTemporary.clear();

@@ -98,6 +98,26 @@ TEST_F(AtomicFileWriterTest, RefusesWhereNoFileMayBeMadeOrReplaced)
     EXPECT_FALSE(Exists("locked/new"));
 }
 
+TEST_F(AtomicFileWriterTest, WritableFileInALockedFolderIsReplacedInPlaceOnlyOnCommit)
+{
+    ASSERT_EQ(mkdir(PathOf("shared").c_str(), 0777), 0);
+    WriteText("shared/picture", "old picture");
+    ASSERT_EQ(chmod(PathOf("shared/picture").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(PathOf("shared").c_str(), 0555), 0);
+    Unprivileged nobody;
+    {
+        platform::AtomicFileWriter failing(PathOf("shared/picture").c_str());
+        ASSERT_EQ(failing.InitCheck(), B_OK);
+        failing.File()->Write("half", 4);
+    }
+    EXPECT_EQ(ReadText("shared/picture"), "old picture");
+    platform::AtomicFileWriter writer(PathOf("shared/picture").c_str());
+    ASSERT_EQ(writer.InitCheck(), B_OK);
+    writer.File()->Write("new", 3);
+    ASSERT_EQ(writer.Commit(), B_OK);
+    EXPECT_EQ(ReadText("shared/picture"), "new");
+}
+
 TEST_F(AtomicFileWriterTest, NamesWithSlashesOrNothingAreRefused)
 {
     entry_ref folder(fRoot, ".");
