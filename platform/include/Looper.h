@@ -73,7 +73,7 @@ public:
     virtual thread_id Run();
     virtual void Quit();
     virtual bool QuitRequested();
-    thread_id Thread() const { return fThread; }
+    thread_id Thread() const;
 
     // Locking
     bool Lock();
@@ -100,13 +100,12 @@ private:
     friend class BHandler;
 
     static int32 ThreadEntry(void* looper);
-    // Dispatches messages until Quit() is asked for. False when the looper
-    // record was closed under it (the looper is gone).
+    // Dispatches messages until Quit() is asked for; returns with the lock
+    // held.
     void RunLoop();
     void DispatchOne(std::unique_ptr<BMessage> message);
     status_t PostCopy(const BMessage& message, BHandler* target, bool toPreferred,
         BHandler* replyTo);
-    void EndInOwnThread();
 
     std::shared_ptr<platform::LooperRecord> fRecord;
     std::vector<BHandler*> fHandlers;
@@ -115,6 +114,5 @@ private:
     bool fCurrentDetached = false;
     bool fQuitting = false;
     bool fRunCalled = false;
-    thread_id fThread = -1;
     int32 fPriority;
 };

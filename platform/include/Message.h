@@ -27,7 +27,8 @@
 //   int8/int16/int32/int64 in decimal; bool as true/false; float and double
 //   with %g; strings quoted, with \" \\ \n \t and \xNN escapes;
 //   BPoint(x, y); BRect(left, top, right, bottom) with %g;
-//   entry_ref as entry_ref("<path>"); BMessenger(port <looper>, handler <h>);
+//   entry_ref as entry_ref("<path>"); BMessenger(looper <l>, handler <h>)
+//   or BMessenger(looper <l>, preferred handler);
 //   pointers as %p; raw data and other types as "<n> bytes: 0a 1b ...";
 //   a message as its own dump, indented under the item.
 #pragma once
@@ -219,9 +220,11 @@ public:
     Delivery& DeliveryInfo() { return fDelivery; }
     const Delivery& DeliveryInfo() const { return fDelivery; }
 
-private:
+    // The storage of the fields (defined inside the layer).
     struct Item;
     struct Field;
+
+private:
     const Field* FieldNamed(const char* name) const;
     Field* FieldNamed(const char* name);
     status_t FindItem(const char* name, type_code type, int32 index, const Item** item) const;

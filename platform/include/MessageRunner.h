@@ -22,8 +22,9 @@ public:
     BMessageRunner(const BMessageRunner&) = delete;
     BMessageRunner& operator=(const BMessageRunner&) = delete;
 
-    // B_OK when running; B_BAD_VALUE for a null message, a non-positive
-    // interval or a count of 0; B_NO_INIT once all copies have been sent.
+    // B_OK, or B_BAD_VALUE for a null message, a non-positive interval or a
+    // count of 0. GetInfo gives the interval and the copies still to send;
+    // it fails with B_BAD_VALUE once all have been sent.
     status_t InitCheck() const;
     status_t SetInterval(bigtime_t interval);
     status_t SetCount(int32 count);

@@ -73,6 +73,23 @@ private:
     std::condition_variable fCondition;
 };
 
+// Held around every post of a message. kill_thread() takes the same guard
+// to mark the thread, so once kill_thread() has returned, the killed thread
+// posts nothing more: constructing the guard ends a marked thread, and while
+// it is already unwinding Allowed() is false and the post must be dropped.
+class PostingGuard {
+public:
+    PostingGuard();
+    ~PostingGuard();
+    PostingGuard(const PostingGuard&) = delete;
+    PostingGuard& operator=(const PostingGuard&) = delete;
+    bool Allowed() const { return fAllowed; }
+
+private:
+    std::mutex* fMutex = nullptr;
+    bool fAllowed = true;
+};
+
 // Adds timeout microseconds to now, saturating at B_INFINITE_TIMEOUT.
 bigtime_t DeadlineAfter(bigtime_t timeout);
 
