@@ -2,6 +2,9 @@
 //
 //   rescompile append DEFINITION EXECUTABLE   write the resources after the ELF image,
 //                                             replacing any that were there
+//   rescompile link DEFINITION -- LINK COMMAND...
+//                                             run the link command, then append to the
+//                                             file it names after -o (a link launcher)
 //   rescompile write DEFINITION OUTPUT        write a file of resources alone
 //   rescompile png ICON OUTPUT                an icon's pixel grid as a PNG with alpha
 //   rescompile fill DEFINITION TEMPLATE OUTPUT
@@ -31,7 +34,9 @@
 #include <png.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +48,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -512,10 +519,38 @@ void Fill(const Definition& definition, const std::string& templatePath, const s
         Fail(path, "could not write");
 }
 
+// Runs the linker, then gives the executable it made its resources, so that
+// no build ever leaves an executable without them.
+int LinkThenAppend(const std::string& definitionPath, int argc, char** argv)
+{
+    Definition definition = ReadDefinition(definitionPath);
+    std::string output;
+    for (int i = 0; i + 1 < argc; i++) {
+        if (std::strcmp(argv[i], "-o") == 0)
+            output = argv[i + 1];
+    }
+    if (argc == 0 || output.empty())
+        Fail("link", "the link command names no output after -o");
+    pid_t child;
+    int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ);
+    if (error != 0)
+        Fail(argv[0], std::strerror(error));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            Fail(argv[0], std::strerror(errno));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    AppendToExecutable(definition, output);
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr,
         "usage: rescompile append DEFINITION EXECUTABLE\n"
+        "       rescompile link DEFINITION -- LINK COMMAND...\n"
         "       rescompile write DEFINITION OUTPUT\n"
         "       rescompile png ICON OUTPUT\n"
         "       rescompile fill DEFINITION TEMPLATE OUTPUT\n");
@@ -530,6 +565,8 @@ int main(int argc, char** argv)
         return Usage();
     std::string command = argv[1];
     try {
+        if (command == "link" && argc >= 5 && std::strcmp(argv[3], "--") == 0)
+            return LinkThenAppend(argv[2], argc - 4, argv + 4);
         if (command == "append" && argc == 4)
             AppendToExecutable(ReadDefinition(argv[2]), argv[3]);
         else if (command == "write" && argc == 4)
