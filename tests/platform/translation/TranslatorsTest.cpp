@@ -148,3 +148,43 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, TranslatorsTest,
         }
         return name + (std::get<1>(info.param) == B_RGBA32 ? "_RGBA32" : "_RGB32");
     });
+
+TEST_F(TranslationTest, RunLengthPacketsSplitAtTheirLimitAndAtRowEnds)
+{
+    // Rows: one colour (runs longer than a packet), every pixel different
+    // (raw stretches longer than a packet), pairs, and a single pixel left
+    // over at the end of each row.
+    TestImage image = TestImage::Make(B_RGB32, 301, 3);
+    for (int32 x = 0; x < image.width; x++) {
+        uint8* same = &image.bits[size_t(x) * 4];
+        uint8* different = &image.bits[image.bytesPerRow + size_t(x) * 4];
+        uint8* pairs = &image.bits[2 * image.bytesPerRow + size_t(x) * 4];
+        same[0] = 10, same[1] = 20, same[2] = 30;
+        different[0] = uint8(x), different[1] = uint8(x >> 8), different[2] = 7;
+        pairs[0] = uint8(x / 2), pairs[1] = 0, pairs[2] = 0;
+    }
+    WriteSettings("tga-translator.settings", "rle=1\n");
+    BMallocIO source;
+    image.WriteStream(&source);
+    BMallocIO destination;
+    ASSERT_EQ(BTranslatorRoster::Default()->Translate(6, &source, nullptr, &destination,
+                  B_TGA_FORMAT),
+        B_OK);
+    DecodedImage decoded = DecodeTGA(BytesOf(destination));
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.width, 301);
+    ASSERT_EQ(decoded.height, 3);
+    for (int32 y = 0; y < 3; y++) {
+        for (int32 x = 0; x < 301; x++) {
+            const uint8* in = &image.bits[size_t(y) * image.bytesPerRow + size_t(x) * 4];
+            const uint8* out = &decoded.rgba[(size_t(y) * 301 + size_t(x)) * 4];
+            ASSERT_EQ(out[0], in[2]) << x << "," << y;
+            ASSERT_EQ(out[1], in[1]) << x << "," << y;
+            ASSERT_EQ(out[2], in[0]) << x << "," << y;
+        }
+    }
+    // Also what another reader makes of it (this one is top-down).
+    DecodedImage other = DecodeWithImageMagick(BytesOf(destination), "tga");
+    ASSERT_EQ(other.error, "");
+    EXPECT_EQ(other.rgba, decoded.rgba);
+}
