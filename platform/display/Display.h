@@ -1,0 +1,181 @@
+// The seam between the interface kit and the screen.
+//
+// A Display makes native windows and carries everything between them and
+// the kit: pixels one way, input the other. The kit above knows nothing of
+// X11; the X11 display (display/x11/) and the in-memory display for tests
+// (display/headless/) are the two implementations. There is one display per
+// process, made on first use by GetDisplay() and chosen by the environment
+// variable WHIRLIGRAM_DISPLAY: "headless" gives the in-memory display,
+// anything else (or nothing) X11.
+//
+// Threads. Every call may come from any thread, usually a window's thread
+// holding that window's lock; a display never takes a looper lock itself
+// and never calls into a window synchronously. What it learns (input, moves,
+// the close box) it posts as messages through the window's messenger, so a
+// thread holding a window's lock may call into the display without deadlock.
+//
+// Messages a display posts to a window (all carry "when", an int64 of
+// system_time() microseconds, where the source has one):
+//   B_MOUSE_DOWN, B_MOUSE_UP, B_MOUSE_MOVED: "where" (BPoint, content
+//       coordinates), "screen_where" (BPoint), "buttons" (int32, held after
+//       the event), "modifiers" (int32), "clicks" (int32, down only: 1, 2 for
+//       a double click). B_MOUSE_MOVED also "be:transit" (int32,
+//       B_ENTERED_VIEW / B_INSIDE_VIEW / B_EXITED_VIEW when the pointer
+//       crosses the window's edge).
+//   B_MOUSE_WHEEL_CHANGED: "be:wheel_delta_x", "be:wheel_delta_y" (float).
+//   B_KEY_DOWN, B_KEY_UP: "bytes" (string, UTF-8, or one of the kit's key
+//       codes such as B_LEFT_ARROW), "byte" (int8, the first byte), "key"
+//       (int32, the native key code; for B_FUNCTION_KEY the B_F1_KEY... code),
+//       "raw_char" (int32, the character without modifiers, for shortcuts),
+//       "modifiers" (int32), "be:key_repeat" (int32, for auto-repeat).
+//   B_WINDOW_ACTIVATED: "active" (bool).
+//   B_WINDOW_MOVED: "where" (BPoint, the content's top-left on screen).
+//   B_WINDOW_RESIZED: "width", "height" (int32, Bounds().Width() and
+//       Height(), i.e. pixels - 1), after the user or window manager did it.
+//   B_QUIT_REQUESTED: the close box.
+//   _UPDATE_: the display lost pixels it cannot restore itself (rare; a
+//       display normally keeps its own copy of each window's pixels).
+//   kMsgPopupDismissed: a popup window was closed by a click outside the
+//       program's popups or by a change of focus.
+#pragma once
+
+#include <GraphicsDefs.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Rect.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Posted to a popup window that was dismissed from outside.
+constexpr uint32 kMsgPopupDismissed = '_PDM';
+
+enum class NativeWindowKind {
+    kNormal, // titled and document windows: a frame from the window manager
+    kDialog, // modal and floating windows: transient for their parent
+    kBorderless, // bordered or no-border looks: no decoration
+    kPopup, // menus: override-redirect, grab the pointer while shown
+};
+
+// What a native window is made with. Coordinates are screen pixels of the
+// content area (not the window manager's frame); width and height are
+// pixel counts, so a BWindow frame (100, 100, 700, 630) is x 100, y 100,
+// width 601, height 531.
+struct NativeWindowSettings {
+    NativeWindowKind kind = NativeWindowKind::kNormal;
+    int32 x = 0, y = 0, width = 1, height = 1;
+    std::string title;
+    bool movable = true;
+    bool resizable = true;
+    bool zoomable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool modal = false;
+    bool floating = false;
+    // Limits in pixels (counts); zero or less means no limit.
+    int32 minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+};
+
+// The pixels of one dirty area: a window's whole backing store (B, G, R, A,
+// 32 bits a pixel) and the rectangles of it that changed. Borrowed for the
+// call: the display copies what it needs before it returns.
+struct DirtyPixels {
+    const uint8* bits = nullptr;
+    int32 width = 0;
+    int32 height = 0;
+    int32 bytesPerRow = 0;
+    // Rectangles in content coordinates, inside the buffer.
+    struct Area {
+        int32 x, y, width, height;
+    };
+    std::vector<Area> areas;
+};
+
+// One native window. Owned by the BWindow that made it; deleting it takes
+// the window off the screen. Calls come from whichever thread holds the
+// window's lock.
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual void Minimize(bool minimize) = 0;
+    virtual void Activate() = 0;
+    // Content top-left in screen coordinates, content size in pixels.
+    virtual void MoveTo(int32 x, int32 y) = 0;
+    virtual void ResizeTo(int32 width, int32 height) = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void SetFlags(const NativeWindowSettings& settings) = 0; // movable...modal
+    virtual void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight,
+        int32 maxHeight) = 0;
+    // Kept above parent and closed with it (alerts, panels); null for none.
+    virtual void SetTransientFor(NativeWindow* parent) = 0;
+    // One 0xAARRGGBB value a pixel, row by row.
+    virtual void SetIcon(int32 width, int32 height, const uint32* argb) = 0;
+
+    // Copies the dirty areas; returns once the pixels have been read, so the
+    // caller may draw again at once.
+    virtual void Upload(const DirtyPixels& pixels) = 0;
+
+    // Where the pointer is now in content coordinates and which buttons are
+    // held, as the display last saw them (BView::GetMouse).
+    virtual void GetPointer(BPoint* where, uint32* buttons) = 0;
+};
+
+// A drag started by BView::DragMessage. The display keeps its own copy of
+// everything here.
+struct DragRequest {
+    BMessage message; // what a drop target receives
+    // The image under the pointer: B, G, R, A, width * height * 4 bytes,
+    // shown in mode (B_OP_BLEND: half transparent).
+    std::vector<uint8> imagePixels;
+    int32 imageWidth = 0;
+    int32 imageHeight = 0;
+    drawing_mode mode = B_OP_COPY;
+    // The pointer's place inside the image.
+    BPoint offset;
+    NativeWindow* source = nullptr;
+    // Where the drop target's reply goes (a 'DDCP' message with "directory"
+    // and "name" for a negotiated drop): the view that started the drag, or
+    // the handler it named.
+    BMessenger replyTo;
+};
+
+enum class Selection { kClipboard, kPrimary };
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // A native window whose input is posted to target (the BWindow). Null
+    // on failure.
+    virtual std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSettings& settings,
+        const BMessenger& target) = 0;
+
+    // Starts a drag; the display answers the drop itself.
+    virtual status_t StartDrag(DragRequest request) = 0;
+
+    virtual status_t SetClipboardText(Selection which, const std::string& text) = 0;
+    // B_OK with the text, or an error when nobody owns the selection.
+    virtual status_t GetClipboardText(Selection which, std::string* text) = 0;
+
+    // The screen in pixels: (0, 0, width - 1, height - 1).
+    virtual BRect ScreenFrame() = 0;
+    // The modifier keys held now, as last seen (modifiers()).
+    virtual uint32 Modifiers() = 0;
+};
+
+// The display of this process, made on first use; null when none can be
+// reached, with the reason in *why (may be null). Thread-safe.
+Display* GetDisplay(std::string* why = nullptr);
+
+// Made by display/x11/ (a stub answers null when X11 support is not built).
+std::unique_ptr<Display> CreateX11Display(std::string* why);
+// Made by display/headless/.
+std::unique_ptr<Display> CreateHeadlessDisplay();
+
+} // namespace platform
