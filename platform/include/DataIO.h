@@ -50,8 +50,8 @@ public:
     virtual status_t GetSize(off_t* size) const;
 
     status_t ReadAtExactly(off_t position, void* buffer, size_t size, size_t* bytesRead = nullptr);
-    status_t WriteAtExactly(off_t position, const void* buffer, size_t size,
-        size_t* bytesWritten = nullptr);
+    status_t WriteAtExactly(
+        off_t position, const void* buffer, size_t size, size_t* bytesWritten = nullptr);
 };
 
 // A stream over a block of memory that stays the caller's. Its size never
@@ -73,7 +73,7 @@ public:
 private:
     bool fReadOnly;
     char* fBuffer;
-    size_t fLength;    // the current size
+    size_t fLength; // the current size
     size_t fBufferSize; // the block's size
     off_t fPosition = 0;
 };

@@ -20,7 +20,7 @@
 
 struct entry_ref {
     std::string directory; // absolute path of the folder holding the entry
-    std::string name;      // the entry's name in that folder; "." for the folder itself
+    std::string name; // the entry's name in that folder; "." for the folder itself
 
     entry_ref() = default;
     entry_ref(std::string directoryPath, std::string entryName)
@@ -71,7 +71,7 @@ public:
     void Unset();
 
     bool Exists() const;
-    bool IsFile() const;      // a regular file (a link is followed)
+    bool IsFile() const; // a regular file (a link is followed)
     bool IsDirectory() const; // a folder (a link is followed)
     bool IsSymLink() const;
 

@@ -15,10 +15,10 @@ enum : uint32 {
     B_READ_WRITE = 0x0002,
     B_ACCESS_MODE_MASK = 0x0003,
 
-    B_CREATE_FILE = 0x0200,    // create the file if it does not exist
-    B_ERASE_FILE = 0x0400,     // empty the file when it is opened
+    B_CREATE_FILE = 0x0200, // create the file if it does not exist
+    B_ERASE_FILE = 0x0400, // empty the file when it is opened
     B_FAIL_IF_EXISTS = 0x0800, // with B_CREATE_FILE: fail when the file exists
-    B_OPEN_AT_END = 0x1000,    // every write goes to the end of the file
+    B_OPEN_AT_END = 0x1000, // every write goes to the end of the file
 };
 
 // Kinds of node, for BDirectory::Contains.

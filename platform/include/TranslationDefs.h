@@ -13,10 +13,10 @@ constexpr uint32 B_TRANSLATOR_ANY_TYPE = 0;
 constexpr int32 B_MIME_TYPE_LENGTH = 251;
 
 struct translation_format {
-    uint32 type;       // the format's type code ('PNG ', 'bits', ...)
-    uint32 group;      // the family (B_TRANSLATOR_BITMAP for images)
-    float quality;     // how well the translator keeps the data, 0 to 1
-    float capability;  // how much of the format it handles, 0 to 1
+    uint32 type; // the format's type code ('PNG ', 'bits', ...)
+    uint32 group; // the family (B_TRANSLATOR_BITMAP for images)
+    float quality; // how well the translator keeps the data, 0 to 1
+    float capability; // how much of the format it handles, 0 to 1
     char MIME[B_MIME_TYPE_LENGTH];
     char name[B_MIME_TYPE_LENGTH];
 };

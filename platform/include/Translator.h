@@ -33,16 +33,18 @@ public:
     // anything). B_OK and `outInfo` filled with the source's format, or
     // B_NO_TRANSLATOR.
     virtual status_t Identify(BPositionIO* source, const translation_format* format,
-        BMessage* ioExtension, translator_info* outInfo, uint32 outType) = 0;
+        BMessage* ioExtension, translator_info* outInfo, uint32 outType)
+        = 0;
     // Translates `source`, from its position, into `outType` written to
     // `destination`. B_OK, B_NO_TRANSLATOR for data or a type it does not
     // handle, or the error of the failed read or write.
     virtual status_t Translate(BPositionIO* source, const translator_info* info,
-        BMessage* ioExtension, uint32 outType, BPositionIO* destination) = 0;
+        BMessage* ioExtension, uint32 outType, BPositionIO* destination)
+        = 0;
 
     // A new view with the translator's settings, which then belongs to the
     // caller, and the size it wants in `outExtent` (left and top 0). The
     // default says the translator has none: B_NOT_SUPPORTED.
-    virtual status_t MakeConfigurationView(BMessage* ioExtension, BView** outView,
-        BRect* outExtent);
+    virtual status_t MakeConfigurationView(
+        BMessage* ioExtension, BView** outView, BRect* outExtent);
 };

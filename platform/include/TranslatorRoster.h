@@ -31,13 +31,13 @@ public:
 
     // A new array of all ids in the roster's order; free it with delete[].
     status_t GetAllTranslators(translator_id** outList, int32* outCount) const;
-    status_t GetTranslatorInfo(translator_id id, const char** outName, const char** outInfo,
-        int32* outVersion) const;
+    status_t GetTranslatorInfo(
+        translator_id id, const char** outName, const char** outInfo, int32* outVersion) const;
     // The formats the translator reads or writes; the array stays the roster's.
-    status_t GetInputFormats(translator_id id, const translation_format** outFormats,
-        int32* outCount) const;
-    status_t GetOutputFormats(translator_id id, const translation_format** outFormats,
-        int32* outCount) const;
+    status_t GetInputFormats(
+        translator_id id, const translation_format** outFormats, int32* outCount) const;
+    status_t GetOutputFormats(
+        translator_id id, const translation_format** outFormats, int32* outCount) const;
 
     // Finds the first translator, in roster order, that reads `source` and
     // writes `wantType` (any type for B_TRANSLATOR_ANY_TYPE). The source's
@@ -59,8 +59,8 @@ public:
     // The translator's settings view, which then belongs to the caller, and
     // its extent. B_NO_TRANSLATOR for an unknown id; the translator's
     // status (B_NOT_SUPPORTED when it has no settings view) otherwise.
-    status_t MakeConfigurationView(translator_id id, BMessage* ioExtension, BView** outView,
-        BRect* outExtent);
+    status_t MakeConfigurationView(
+        translator_id id, BMessage* ioExtension, BView** outView, BRect* outExtent);
 
     // The translator with that id, still the roster's; null if none.
     BTranslator* TranslatorFor(translator_id id) const;

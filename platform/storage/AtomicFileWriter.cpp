@@ -62,8 +62,8 @@ AtomicFileWriter::~AtomicFileWriter()
 
 void AtomicFileWriter::Open(std::string folder, const char* name)
 {
-    if (name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr
-        || strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+    if (name == nullptr || name[0] == '\0' || strchr(name, '/') != nullptr || strcmp(name, ".") == 0
+        || strcmp(name, "..") == 0) {
         fStatus = B_BAD_VALUE;
         return;
     }

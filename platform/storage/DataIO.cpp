@@ -113,7 +113,8 @@ status_t BPositionIO::ReadAtExactly(off_t position, void* buffer, size_t size, s
     size_t done = 0;
     status_t status = B_OK;
     while (done < size) {
-        ssize_t got = ReadAt(position + off_t(done), static_cast<char*>(buffer) + done, size - done);
+        ssize_t got
+            = ReadAt(position + off_t(done), static_cast<char*>(buffer) + done, size - done);
         if (got <= 0) {
             status = got < 0 ? status_t(got) : B_IO_ERROR;
             break;
@@ -125,14 +126,14 @@ status_t BPositionIO::ReadAtExactly(off_t position, void* buffer, size_t size, s
     return status;
 }
 
-status_t BPositionIO::WriteAtExactly(off_t position, const void* buffer, size_t size,
-    size_t* bytesWritten)
+status_t BPositionIO::WriteAtExactly(
+    off_t position, const void* buffer, size_t size, size_t* bytesWritten)
 {
     size_t done = 0;
     status_t status = B_OK;
     while (done < size) {
-        ssize_t put = WriteAt(position + off_t(done), static_cast<const char*>(buffer) + done,
-            size - done);
+        ssize_t put
+            = WriteAt(position + off_t(done), static_cast<const char*>(buffer) + done, size - done);
         if (put <= 0) {
             status = put < 0 ? status_t(put) : B_IO_ERROR;
             break;
@@ -152,10 +153,17 @@ off_t NewPosition(off_t current, off_t size, off_t offset, uint32 seekMode)
 {
     off_t base;
     switch (seekMode) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = current; break;
-    case SEEK_END: base = size; break;
-    default: return B_BAD_VALUE;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = current;
+        break;
+    case SEEK_END:
+        base = size;
+        break;
+    default:
+        return B_BAD_VALUE;
     }
     off_t result = base + offset;
     return result < 0 ? off_t(B_BAD_VALUE) : result;

@@ -198,7 +198,8 @@ status_t BDirectory::CreateFile(const char* path, BFile* file, bool failIfExists
         return fStatus;
     if (path == nullptr || path[0] == '\0')
         return B_BAD_VALUE;
-    uint32 mode = B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE | (failIfExists ? uint32(B_FAIL_IF_EXISTS) : 0u);
+    uint32 mode = B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE
+        | (failIfExists ? uint32(B_FAIL_IF_EXISTS) : 0u);
     BFile local;
     BFile* target = file != nullptr ? file : &local;
     return target->SetTo(this, path, mode);

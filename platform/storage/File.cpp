@@ -12,9 +12,15 @@ int platform_open_flags(uint32 openMode)
 {
     int flags;
     switch (openMode & B_ACCESS_MODE_MASK) {
-    case B_WRITE_ONLY: flags = O_WRONLY; break;
-    case B_READ_WRITE: flags = O_RDWR; break;
-    default: flags = O_RDONLY; break;
+    case B_WRITE_ONLY:
+        flags = O_WRONLY;
+        break;
+    case B_READ_WRITE:
+        flags = O_RDWR;
+        break;
+    default:
+        flags = O_RDONLY;
+        break;
     }
     if (openMode & B_CREATE_FILE)
         flags |= O_CREAT;

@@ -38,17 +38,26 @@ status_t find_directory(directory_which which, BPath* path, bool create, BVolume
         return B_BAD_VALUE;
     std::string folder;
     switch (which) {
-    case B_USER_DIRECTORY: folder = HomeFolder(); break;
+    case B_USER_DIRECTORY:
+        folder = HomeFolder();
+        break;
     case B_USER_CONFIG_DIRECTORY:
-    case B_USER_SETTINGS_DIRECTORY: folder = XdgFolder("XDG_CONFIG_HOME", ".config"); break;
-    case B_USER_CACHE_DIRECTORY: folder = XdgFolder("XDG_CACHE_HOME", ".cache"); break;
-    case B_DESKTOP_DIRECTORY: folder = HomeFolder() + "/Desktop"; break;
+    case B_USER_SETTINGS_DIRECTORY:
+        folder = XdgFolder("XDG_CONFIG_HOME", ".config");
+        break;
+    case B_USER_CACHE_DIRECTORY:
+        folder = XdgFolder("XDG_CACHE_HOME", ".cache");
+        break;
+    case B_DESKTOP_DIRECTORY:
+        folder = HomeFolder() + "/Desktop";
+        break;
     case B_SYSTEM_TEMP_DIRECTORY: {
         const char* temp = getenv("TMPDIR");
         folder = temp != nullptr && temp[0] == '/' ? temp : "/tmp";
         break;
     }
-    default: return B_BAD_VALUE;
+    default:
+        return B_BAD_VALUE;
     }
     if (create) {
         if (status_t status = create_directory(folder.c_str(), 0700); status != B_OK)

@@ -15,8 +15,8 @@ const translation_format& BitmapWriterTranslator::RawBitmapFormat()
     return sRaw;
 }
 
-BitmapWriterTranslator::BitmapWriterTranslator(const translation_format& format,
-    const char* name, const char* info, int32 version)
+BitmapWriterTranslator::BitmapWriterTranslator(
+    const translation_format& format, const char* name, const char* info, int32 version)
     : fOutputs { RawBitmapFormat(), format }
     , fName(name)
     , fInfo(info)
@@ -47,8 +47,8 @@ bool Readable(color_space space)
 
 } // namespace
 
-status_t BitmapWriterTranslator::Identify(BPositionIO* source, const translation_format*,
-    BMessage*, translator_info* outInfo, uint32 outType)
+status_t BitmapWriterTranslator::Identify(BPositionIO* source, const translation_format*, BMessage*,
+    translator_info* outInfo, uint32 outType)
 {
     if (outType != B_TRANSLATOR_ANY_TYPE && outType != B_TRANSLATOR_BITMAP
         && outType != fOutputs[1].type)
@@ -71,8 +71,8 @@ status_t BitmapWriterTranslator::Identify(BPositionIO* source, const translation
     return B_OK;
 }
 
-status_t BitmapWriterTranslator::Translate(BPositionIO* source, const translator_info*,
-    BMessage*, uint32 outType, BPositionIO* destination)
+status_t BitmapWriterTranslator::Translate(BPositionIO* source, const translator_info*, BMessage*,
+    uint32 outType, BPositionIO* destination)
 {
     if (source == nullptr || destination == nullptr)
         return B_BAD_VALUE;

@@ -31,8 +31,8 @@ struct RawImage {
 
 class BitmapWriterTranslator : public BTranslator {
 public:
-    BitmapWriterTranslator(const translation_format& format, const char* name, const char* info,
-        int32 version);
+    BitmapWriterTranslator(
+        const translation_format& format, const char* name, const char* info, int32 version);
 
     const char* TranslatorName() const override { return fName; }
     const char* TranslatorInfo() const override { return fInfo; }
@@ -40,8 +40,8 @@ public:
     const translation_format* InputFormats(int32* outCount) const override;
     const translation_format* OutputFormats(int32* outCount) const override;
 
-    status_t Identify(BPositionIO* source, const translation_format* format,
-        BMessage* ioExtension, translator_info* outInfo, uint32 outType) override;
+    status_t Identify(BPositionIO* source, const translation_format* format, BMessage* ioExtension,
+        translator_info* outInfo, uint32 outType) override;
     status_t Translate(BPositionIO* source, const translator_info* info, BMessage* ioExtension,
         uint32 outType, BPositionIO* destination) override;
 

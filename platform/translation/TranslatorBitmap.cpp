@@ -50,11 +50,15 @@ size_t BytesPerPixel(color_space space)
     case B_RGB32:
     case B_RGBA32:
     case B_RGB32_BIG:
-    case B_RGBA32_BIG: return 4;
-    case B_RGB24: return 3;
+    case B_RGBA32_BIG:
+        return 4;
+    case B_RGB24:
+        return 3;
     case B_CMAP8:
-    case B_GRAY8: return 1;
-    default: return 0;
+    case B_GRAY8:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -73,8 +77,8 @@ void EncodeTranslatorBitmap(const TranslatorBitmap& header, uint8 bytes[32])
 void DecodeTranslatorBitmap(const uint8 bytes[32], TranslatorBitmap* header)
 {
     header->magic = GetBig32(bytes + 0);
-    header->bounds = BRect(GetFloat(bytes + 4), GetFloat(bytes + 8), GetFloat(bytes + 12),
-        GetFloat(bytes + 16));
+    header->bounds = BRect(
+        GetFloat(bytes + 4), GetFloat(bytes + 8), GetFloat(bytes + 12), GetFloat(bytes + 16));
     header->rowBytes = GetBig32(bytes + 20);
     header->colors = color_space(GetBig32(bytes + 24));
     header->dataSize = GetBig32(bytes + 28);
@@ -101,7 +105,8 @@ status_t ReadTranslatorBitmap(BPositionIO* stream, TranslatorBitmap* header)
         return B_BAD_DATA;
     uint64 width = uint64(bounds.IntegerWidth()) + 1;
     uint64 height = uint64(bounds.IntegerHeight()) + 1;
-    if (header->rowBytes < width * pixelSize || uint64(header->dataSize) != height * header->rowBytes)
+    if (header->rowBytes < width * pixelSize
+        || uint64(header->dataSize) != height * header->rowBytes)
         return B_BAD_DATA;
     return B_OK;
 }

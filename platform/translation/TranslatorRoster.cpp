@@ -61,8 +61,8 @@ status_t BTranslatorRoster::GetAllTranslators(translator_id** outList, int32* ou
     return B_OK;
 }
 
-status_t BTranslatorRoster::GetTranslatorInfo(translator_id id, const char** outName,
-    const char** outInfo, int32* outVersion) const
+status_t BTranslatorRoster::GetTranslatorInfo(
+    translator_id id, const char** outName, const char** outInfo, int32* outVersion) const
 {
     BTranslator* translator = TranslatorFor(id);
     if (translator == nullptr)
@@ -76,8 +76,8 @@ status_t BTranslatorRoster::GetTranslatorInfo(translator_id id, const char** out
     return B_OK;
 }
 
-status_t BTranslatorRoster::GetInputFormats(translator_id id,
-    const translation_format** outFormats, int32* outCount) const
+status_t BTranslatorRoster::GetInputFormats(
+    translator_id id, const translation_format** outFormats, int32* outCount) const
 {
     if (outFormats == nullptr || outCount == nullptr)
         return B_BAD_VALUE;
@@ -88,8 +88,8 @@ status_t BTranslatorRoster::GetInputFormats(translator_id id,
     return B_OK;
 }
 
-status_t BTranslatorRoster::GetOutputFormats(translator_id id,
-    const translation_format** outFormats, int32* outCount) const
+status_t BTranslatorRoster::GetOutputFormats(
+    translator_id id, const translation_format** outFormats, int32* outCount) const
 {
     if (outFormats == nullptr || outCount == nullptr)
         return B_BAD_VALUE;
@@ -140,8 +140,8 @@ status_t BTranslatorRoster::Translate(BPositionIO* source, const translator_info
     return translator->Translate(source, &picked, ioExtension, wantType, destination);
 }
 
-status_t BTranslatorRoster::Translate(translator_id id, BPositionIO* source,
-    BMessage* ioExtension, BPositionIO* destination, uint32 wantType)
+status_t BTranslatorRoster::Translate(translator_id id, BPositionIO* source, BMessage* ioExtension,
+    BPositionIO* destination, uint32 wantType)
 {
     if (source == nullptr || destination == nullptr)
         return B_BAD_VALUE;
@@ -160,8 +160,8 @@ status_t BTranslatorRoster::Translate(translator_id id, BPositionIO* source,
     return translator->Translate(source, &info, ioExtension, wantType, destination);
 }
 
-status_t BTranslatorRoster::MakeConfigurationView(translator_id id, BMessage* ioExtension,
-    BView** outView, BRect* outExtent)
+status_t BTranslatorRoster::MakeConfigurationView(
+    translator_id id, BMessage* ioExtension, BView** outView, BRect* outExtent)
 {
     if (outView == nullptr || outExtent == nullptr)
         return B_BAD_VALUE;

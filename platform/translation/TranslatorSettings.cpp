@@ -41,8 +41,8 @@ bool ParseNumber(const std::string& text, long* value)
 
 } // namespace
 
-TranslatorSettings::TranslatorSettings(const char* fileName,
-    std::initializer_list<SettingDefinition> definitions)
+TranslatorSettings::TranslatorSettings(
+    const char* fileName, std::initializer_list<SettingDefinition> definitions)
     : fFileName(fileName)
     , fDefinitions(definitions)
 {

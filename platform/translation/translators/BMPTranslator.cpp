@@ -9,8 +9,8 @@ namespace platform {
 
 namespace {
 
-const translation_format kBMPFormat = { B_BMP_FORMAT, B_TRANSLATOR_BITMAP, 0.5f, 0.5f,
-    "image/bmp", "BMP image" };
+const translation_format kBMPFormat
+    = { B_BMP_FORMAT, B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/bmp", "BMP image" };
 
 void PutLittle16(uint8* out, uint32 value)
 {
@@ -27,8 +27,8 @@ void PutLittle32(uint8* out, uint32 value)
 } // namespace
 
 BMPTranslator::BMPTranslator()
-    : BitmapWriterTranslator(kBMPFormat, "BMP images",
-          "Writes uncompressed 24-bit BMP images.", 100)
+    : BitmapWriterTranslator(
+        kBMPFormat, "BMP images", "Writes uncompressed 24-bit BMP images.", 100)
 {
 }
 
@@ -43,13 +43,13 @@ status_t BMPTranslator::Encode(const RawImage& image, BPositionIO* destination)
     header[0] = 'B';
     header[1] = 'M';
     PutLittle32(header + 2, uint32(54 + pixelBytes)); // file size
-    PutLittle32(header + 10, 54);                      // offset of the pixels
-    PutLittle32(header + 14, 40);                      // BITMAPINFOHEADER
+    PutLittle32(header + 10, 54); // offset of the pixels
+    PutLittle32(header + 14, 40); // BITMAPINFOHEADER
     PutLittle32(header + 18, uint32(image.width));
     PutLittle32(header + 22, uint32(image.height)); // positive: bottom row first
-    PutLittle16(header + 26, 1);                    // planes
-    PutLittle16(header + 28, 24);                   // bits per pixel
-    PutLittle32(header + 30, 0);                    // BI_RGB, no compression
+    PutLittle16(header + 26, 1); // planes
+    PutLittle16(header + 28, 24); // bits per pixel
+    PutLittle32(header + 30, 0); // BI_RGB, no compression
     PutLittle32(header + 34, uint32(pixelBytes));
     PutLittle32(header + 38, 2835); // 72 dots per inch, in dots per metre
     PutLittle32(header + 42, 2835);

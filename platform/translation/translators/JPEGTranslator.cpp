@@ -13,8 +13,8 @@ namespace platform {
 
 namespace {
 
-const translation_format kJPEGFormat = { B_JPEG_FORMAT, B_TRANSLATOR_BITMAP, 0.6f, 0.7f,
-    "image/jpeg", "JPEG image" };
+const translation_format kJPEGFormat
+    = { B_JPEG_FORMAT, B_TRANSLATOR_BITMAP, 0.6f, 0.7f, "image/jpeg", "JPEG image" };
 
 constexpr size_t kBufferSize = 64 * 1024;
 
@@ -65,13 +65,10 @@ void ExitOnError(j_common_ptr info)
     longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void Silent(j_common_ptr)
-{
-}
+void Silent(j_common_ptr) { }
 
 // Free of C++ objects with destructors: libjpeg leaves by longjmp.
-status_t WriteJPEG(const RawImage& image, int quality, bool progressive,
-    Destination* destination)
+status_t WriteJPEG(const RawImage& image, int quality, bool progressive, Destination* destination)
 {
     jpeg_compress_struct info;
     ErrorManager errors;
@@ -111,10 +108,9 @@ status_t WriteJPEG(const RawImage& image, int quality, bool progressive,
 
 JPEGTranslator::JPEGTranslator()
     : BitmapWriterTranslator(kJPEGFormat, "JPEG images",
-          "Writes JPEG images with libjpeg-turbo at a chosen quality, baseline or progressive.",
-          100)
-    , fSettings("jpeg-translator.settings",
-          { { "quality", 90, 0, 100 }, { "progressive", 0, 0, 1 } })
+        "Writes JPEG images with libjpeg-turbo at a chosen quality, baseline or progressive.", 100)
+    , fSettings(
+          "jpeg-translator.settings", { { "quality", 90, 0, 100 }, { "progressive", 0, 0, 1 } })
 {
 }
 
@@ -126,8 +122,8 @@ status_t JPEGTranslator::Encode(const RawImage& image, BPositionIO* destination)
         return B_NO_MEMORY;
     target->stream = destination;
     target->status = B_OK;
-    return WriteJPEG(image, fSettings.Value("quality"), fSettings.Value("progressive") != 0,
-        target.get());
+    return WriteJPEG(
+        image, fSettings.Value("quality"), fSettings.Value("progressive") != 0, target.get());
 }
 
 } // namespace platform

@@ -11,8 +11,8 @@ namespace platform {
 
 namespace {
 
-const translation_format kPNGFormat = { B_PNG_FORMAT, B_TRANSLATOR_BITMAP, 0.8f, 0.7f,
-    "image/png", "PNG image" };
+const translation_format kPNGFormat
+    = { B_PNG_FORMAT, B_TRANSLATOR_BITMAP, 0.8f, 0.7f, "image/png", "PNG image" };
 
 struct WriteTarget {
     BPositionIO* stream;
@@ -29,26 +29,22 @@ void WriteData(png_structp png, png_bytep data, png_size_t length)
     }
 }
 
-void FlushData(png_structp)
-{
-}
+void FlushData(png_structp) { }
 
 void ReportError(png_structp png, png_const_charp)
 {
     png_longjmp(png, 1);
 }
 
-void IgnoreWarning(png_structp, png_const_charp)
-{
-}
+void IgnoreWarning(png_structp, png_const_charp) { }
 
 // Kept free of C++ objects with destructors, since libpng leaves it by
 // longjmp on an error.
-status_t WritePNG(const RawImage& image, png_bytep* rows, int interlace, int level,
-    WriteTarget* target)
+status_t WritePNG(
+    const RawImage& image, png_bytep* rows, int interlace, int level, WriteTarget* target)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ReportError,
-        IgnoreWarning);
+    png_structp png
+        = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ReportError, IgnoreWarning);
     if (png == nullptr)
         return B_NO_MEMORY;
     png_infop info = png_create_info_struct(png);
@@ -81,9 +77,8 @@ status_t WritePNG(const RawImage& image, png_bytep* rows, int interlace, int lev
 
 PNGTranslator::PNGTranslator()
     : BitmapWriterTranslator(kPNGFormat, "PNG images",
-          "Writes PNG images with libpng, interlaced or not, at a chosen compression level.", 100)
-    , fSettings("png-translator.settings",
-          { { "interlace", 0, 0, 1 }, { "compression", 6, 0, 9 } })
+        "Writes PNG images with libpng, interlaced or not, at a chosen compression level.", 100)
+    , fSettings("png-translator.settings", { { "interlace", 0, 0, 1 }, { "compression", 6, 0, 9 } })
 {
 }
 
@@ -96,8 +91,8 @@ status_t PNGTranslator::Encode(const RawImage& image, BPositionIO* destination)
     for (int32 y = 0; y < image.height; y++)
         rows[size_t(y)] = const_cast<png_bytep>(image.Row(y));
     WriteTarget target { destination, B_OK };
-    return WritePNG(image, rows.get(), fSettings.Value("interlace"),
-        fSettings.Value("compression"), &target);
+    return WritePNG(
+        image, rows.get(), fSettings.Value("interlace"), fSettings.Value("compression"), &target);
 }
 
 } // namespace platform

@@ -10,8 +10,8 @@ namespace platform {
 
 namespace {
 
-const translation_format kTGAFormat = { B_TGA_FORMAT, B_TRANSLATOR_BITMAP, 0.7f, 0.6f,
-    "image/x-tga", "TGA image" };
+const translation_format kTGAFormat
+    = { B_TGA_FORMAT, B_TRANSLATOR_BITMAP, 0.7f, 0.6f, "image/x-tga", "TGA image" };
 
 constexpr int32 kLongestPacket = 128;
 
@@ -55,7 +55,7 @@ size_t EncodeRunLengthRow(const uint8* pixels, int32 width, size_t pixelSize, ui
 
 TGATranslator::TGATranslator()
     : BitmapWriterTranslator(kTGAFormat, "TGA images",
-          "Writes 24-bit or 32-bit TGA images, uncompressed or run-length encoded.", 100)
+        "Writes 24-bit or 32-bit TGA images, uncompressed or run-length encoded.", 100)
     , fSettings("tga-translator.settings", { { "rle", 0, 0, 1 }, { "top_down", 1, 0, 1 } })
 {
 }

@@ -14,8 +14,8 @@ namespace platform {
 
 namespace {
 
-const translation_format kTIFFFormat = { B_TIFF_FORMAT, B_TRANSLATOR_BITMAP, 0.7f, 0.6f,
-    "image/tiff", "TIFF image" };
+const translation_format kTIFFFormat
+    = { B_TIFF_FORMAT, B_TRANSLATOR_BITMAP, 0.7f, 0.6f, "image/tiff", "TIFF image" };
 
 // The destination as libtiff sees it: offsets count from where the
 // translation started, so a stream that already holds data still gets a
@@ -71,16 +71,17 @@ int MapProc(thandle_t, void**, toff_t*)
     return 0;
 }
 
-void UnmapProc(thandle_t, void*, toff_t)
-{
-}
+void UnmapProc(thandle_t, void*, toff_t) { }
 
 uint16_t CompressionTag(int32 setting)
 {
     switch (setting) {
-    case TIFFTranslator::kCompressionNone: return COMPRESSION_NONE;
-    case TIFFTranslator::kCompressionDeflate: return COMPRESSION_ADOBE_DEFLATE;
-    default: return COMPRESSION_LZW;
+    case TIFFTranslator::kCompressionNone:
+        return COMPRESSION_NONE;
+    case TIFFTranslator::kCompressionDeflate:
+        return COMPRESSION_ADOBE_DEFLATE;
+    default:
+        return COMPRESSION_LZW;
     }
 }
 
@@ -88,7 +89,7 @@ uint16_t CompressionTag(int32 setting)
 
 TIFFTranslator::TIFFTranslator()
     : BitmapWriterTranslator(kTIFFFormat, "TIFF images",
-          "Writes TIFF images with libtiff, uncompressed or with LZW or Deflate compression.", 100)
+        "Writes TIFF images with libtiff, uncompressed or with LZW or Deflate compression.", 100)
     , fSettings("tiff-translator.settings", { { "compression", kCompressionLZW, 0, 2 } })
 {
 }

@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-const translation_format kWebPFormat = { B_WEBP_FORMAT, B_TRANSLATOR_BITMAP, 0.7f, 0.6f,
-    "image/webp", "WebP image" };
+const translation_format kWebPFormat
+    = { B_WEBP_FORMAT, B_TRANSLATOR_BITMAP, 0.7f, 0.6f, "image/webp", "WebP image" };
 
 struct Sink {
     BPositionIO* stream;
@@ -29,7 +29,7 @@ int WriteChunk(const uint8_t* data, size_t size, const WebPPicture* picture)
 
 WebPTranslator::WebPTranslator()
     : BitmapWriterTranslator(kWebPFormat, "WebP images",
-          "Writes WebP images with libwebp, lossy at a chosen quality or lossless.", 100)
+        "Writes WebP images with libwebp, lossy at a chosen quality or lossless.", 100)
     , fSettings("webp-translator.settings", { { "quality", 80, 0, 100 }, { "lossless", 0, 0, 1 } })
 {
 }

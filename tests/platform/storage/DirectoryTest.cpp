@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class DirectoryTest : public ScratchFolder {};
+class DirectoryTest : public ScratchFolder { };
 
 TEST_F(DirectoryTest, ListsEntriesSortedWithoutDotsAndRewinds)
 {

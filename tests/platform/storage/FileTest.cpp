@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-class FileTest : public ScratchFolder {};
+class FileTest : public ScratchFolder { };
 
 struct OpenModeCase {
     const char* what;
     bool fileExists;
     uint32 mode;
     status_t expectedStatus;
-    const char* written;          // written after opening, when it opened
+    const char* written; // written after opening, when it opened
     const char* expectedContents; // null: the file must not exist
 };
 
@@ -20,12 +20,12 @@ TEST_F(FileTest, OpenModesCreateEraseAndRefuseAsTheirFlagsSay)
 {
     const OpenModeCase cases[] = {
         { "create makes a missing file", false, B_WRITE_ONLY | B_CREATE_FILE, B_OK, "new", "new" },
-        { "without create a missing file stays missing", false, B_WRITE_ONLY, B_ENTRY_NOT_FOUND,
-            "", nullptr },
+        { "without create a missing file stays missing", false, B_WRITE_ONLY, B_ENTRY_NOT_FOUND, "",
+            nullptr },
         { "without erase the start is overwritten", true, B_WRITE_ONLY | B_CREATE_FILE, B_OK, "AB",
             "ABd contents" },
-        { "erase empties an existing file", true, B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE,
-            B_OK, "AB", "AB" },
+        { "erase empties an existing file", true, B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE, B_OK,
+            "AB", "AB" },
         { "fail-if-exists leaves an existing file alone", true,
             B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_FILE_EXISTS, "", "old contents" },
         { "fail-if-exists makes a missing file", false,

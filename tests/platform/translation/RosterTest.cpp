@@ -16,8 +16,8 @@ public:
     explicit FailingTranslator(status_t failure)
         : fFailure(failure)
     {
-        fFormats[0] = { B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.1f, 0.1f, "image/x-raw",
-            "Raw" };
+        fFormats[0]
+            = { B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.1f, 0.1f, "image/x-raw", "Raw" };
         fFormats[1] = { 'FAIL', B_TRANSLATOR_BITMAP, 0.1f, 0.1f, "image/x-fail", "Failing image" };
     }
     const char* TranslatorName() const override { return "Failing"; }
@@ -44,8 +44,8 @@ public:
         info->type = B_TRANSLATOR_BITMAP;
         return B_OK;
     }
-    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32,
-        BPositionIO* destination) override
+    status_t Translate(
+        BPositionIO*, const translator_info*, BMessage*, uint32, BPositionIO* destination) override
     {
         destination->Write("partial", 7);
         return fFailure;
@@ -58,7 +58,7 @@ private:
 
 } // namespace
 
-class RosterTest : public TranslationTest {};
+class RosterTest : public TranslationTest { };
 
 TEST_F(RosterTest, DefaultRosterListsTheBuiltInsInOrderWithRawBitmapFirst)
 {
@@ -114,16 +114,16 @@ TEST_F(RosterTest, TranslateByTypePicksTheTGATranslator)
     BMallocIO source;
     TestImage::Make(B_RGB32).WriteStream(&source);
     translator_info info {};
-    ASSERT_EQ(BTranslatorRoster::Default()->Identify(&source, nullptr, &info, 0, nullptr,
-                  B_TGA_FORMAT),
+    ASSERT_EQ(
+        BTranslatorRoster::Default()->Identify(&source, nullptr, &info, 0, nullptr, B_TGA_FORMAT),
         B_OK);
     EXPECT_EQ(info.translator, 6u);
     EXPECT_EQ(info.type, B_TRANSLATOR_BITMAP);
     EXPECT_EQ(source.Position(), 0);
 
     BMallocIO destination;
-    ASSERT_EQ(BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &destination,
-                  B_TGA_FORMAT, 0, nullptr),
+    ASSERT_EQ(BTranslatorRoster::Default()->Translate(
+                  &source, nullptr, nullptr, &destination, B_TGA_FORMAT, 0, nullptr),
         B_OK);
     DecodedImage decoded = DecodeTGA(BytesOf(destination));
     ASSERT_EQ(decoded.error, "");
@@ -139,14 +139,14 @@ TEST_F(RosterTest, RefusesWhatNoTranslatorHandles)
     BMallocIO destination;
     EXPECT_EQ(roster->Translate(&image, nullptr, nullptr, &destination, 'GIF?'), B_NO_TRANSLATOR);
     EXPECT_EQ(roster->Translate(1, &image, nullptr, &destination, B_JPEG_FORMAT), B_NO_TRANSLATOR);
-    EXPECT_EQ(roster->Translate(12345, &image, nullptr, &destination, B_PNG_FORMAT),
-        B_NO_TRANSLATOR);
+    EXPECT_EQ(
+        roster->Translate(12345, &image, nullptr, &destination, B_PNG_FORMAT), B_NO_TRANSLATOR);
 
     BMallocIO notAnImage;
     notAnImage.Write("just some text, no bitmap here", 30);
     notAnImage.Seek(0, SEEK_SET);
-    EXPECT_EQ(roster->Translate(1, &notAnImage, nullptr, &destination, B_PNG_FORMAT),
-        B_NO_TRANSLATOR);
+    EXPECT_EQ(
+        roster->Translate(1, &notAnImage, nullptr, &destination, B_PNG_FORMAT), B_NO_TRANSLATOR);
 
     // A colour space the translators do not read.
     TestImage gray = TestImage::Make(B_RGB32);
@@ -155,8 +155,8 @@ TEST_F(RosterTest, RefusesWhatNoTranslatorHandles)
     gray.bits.resize(gray.bytesPerRow * size_t(gray.height));
     BMallocIO graySource;
     gray.WriteStream(&graySource);
-    EXPECT_EQ(roster->Translate(1, &graySource, nullptr, &destination, B_PNG_FORMAT),
-        B_NO_TRANSLATOR);
+    EXPECT_EQ(
+        roster->Translate(1, &graySource, nullptr, &destination, B_PNG_FORMAT), B_NO_TRANSLATOR);
     EXPECT_EQ(destination.BufferLength(), 0u);
 }
 
@@ -168,8 +168,8 @@ TEST_F(RosterTest, RawBitmapToRawBitmapIsACopy)
         SCOPED_TRACE(id);
         source.Seek(0, SEEK_SET);
         BMallocIO destination;
-        ASSERT_EQ(BTranslatorRoster::Default()->Translate(id, &source, nullptr, &destination,
-                      B_TRANSLATOR_BITMAP),
+        ASSERT_EQ(BTranslatorRoster::Default()->Translate(
+                      id, &source, nullptr, &destination, B_TRANSLATOR_BITMAP),
             B_OK);
         EXPECT_EQ(BytesOf(destination), BytesOf(source));
     }

@@ -11,8 +11,8 @@ std::string TranslateWith(translator_id id, uint32 type)
     BMallocIO source;
     TestImage::Make(B_RGB32).WriteStream(&source);
     BMallocIO destination;
-    EXPECT_EQ(BTranslatorRoster::Default()->Translate(id, &source, nullptr, &destination, type),
-        B_OK);
+    EXPECT_EQ(
+        BTranslatorRoster::Default()->Translate(id, &source, nullptr, &destination, type), B_OK);
     return BytesOf(destination);
 }
 
@@ -20,7 +20,7 @@ constexpr translator_id kPNG = 1, kJPEG = 2, kTGA = 6;
 
 } // namespace
 
-class SettingsTest : public TranslationTest {};
+class SettingsTest : public TranslationTest { };
 
 TEST_F(SettingsTest, SettingsChangeTheFilesWritten)
 {
@@ -72,7 +72,8 @@ TEST_F(SettingsTest, DamagedOrMissingSettingsGiveTheDefaults)
 
 TEST_F(SettingsTest, SetValueWritesAFileThatLoadReadsBack)
 {
-    platform::TranslatorSettings settings("test.settings", { { "level", 3, 0, 9 }, { "on", 0, 0, 1 } });
+    platform::TranslatorSettings settings(
+        "test.settings", { { "level", 3, 0, 9 }, { "on", 0, 0, 1 } });
     settings.Load();
     EXPECT_EQ(settings.Value("level"), 3);
     EXPECT_EQ(settings.SetValue("level", 7), B_OK);
@@ -80,7 +81,8 @@ TEST_F(SettingsTest, SetValueWritesAFileThatLoadReadsBack)
     EXPECT_EQ(settings.SetValue("missing", 1), B_BAD_VALUE);
     EXPECT_EQ(ReadSettings("test.settings"), "level=7\non=0\n");
 
-    platform::TranslatorSettings again("test.settings", { { "level", 3, 0, 9 }, { "on", 0, 0, 1 } });
+    platform::TranslatorSettings again(
+        "test.settings", { { "level", 3, 0, 9 }, { "on", 0, 0, 1 } });
     again.Load();
     EXPECT_EQ(again.Value("level"), 7);
     EXPECT_EQ(settings.FilePath(), fConfig + "/Whirligram/test.settings");

@@ -27,8 +27,8 @@ struct TestImage {
     size_t bytesPerRow = 0;
     std::vector<uint8> bits; // blue, green, red, fourth byte
 
-    static TestImage Make(color_space space, int32 width = kImageWidth,
-        int32 height = kImageHeight);
+    static TestImage Make(
+        color_space space, int32 width = kImageWidth, int32 height = kImageHeight);
     // The raw bitmap stream of the picture, at position 0.
     void WriteStream(BMallocIO* stream) const;
 };

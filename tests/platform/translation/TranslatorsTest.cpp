@@ -14,11 +14,11 @@ struct TranslatorCase {
     translator_id id; // in the default roster
     uint32 type;
     const char* settingsFile;
-    const char* settings;  // written before translating; "" writes none
+    const char* settings; // written before translating; "" writes none
     DecodedImage (*decode)(const std::string&);
     const char* imageMagickFormat; // for decode == nullptr
-    bool keepsAlpha;               // for B_RGBA32
-    int maximumMeanError;          // 0: every pixel exactly
+    bool keepsAlpha; // for B_RGBA32
+    int maximumMeanError; // 0: every pixel exactly
 };
 
 const TranslatorCase kCases[] = {
@@ -31,21 +31,22 @@ const TranslatorCase kCases[] = {
     { "TIFF LZW", 3, B_TIFF_FORMAT, "tiff-translator.settings", "", DecodeTIFF, nullptr, true, 0 },
     { "TIFF uncompressed", 3, B_TIFF_FORMAT, "tiff-translator.settings", "compression=0\n",
         DecodeTIFF, nullptr, true, 0 },
-    { "TIFF Deflate", 3, B_TIFF_FORMAT, "tiff-translator.settings", "compression=2\n",
-        DecodeTIFF, nullptr, true, 0 },
+    { "TIFF Deflate", 3, B_TIFF_FORMAT, "tiff-translator.settings", "compression=2\n", DecodeTIFF,
+        nullptr, true, 0 },
     { "WebP lossy", 4, B_WEBP_FORMAT, "webp-translator.settings", "", DecodeWebP, nullptr, true,
         6 },
     { "WebP lossless", 4, B_WEBP_FORMAT, "webp-translator.settings", "lossless=1\n", DecodeWebP,
         nullptr, true, 0 },
     { "BMP", 5, B_BMP_FORMAT, "bmp-translator.settings", "", nullptr, "bmp", false, 0 },
-    { "TGA bottom-up", 6, B_TGA_FORMAT, "tga-translator.settings", "top_down=0\n", DecodeTGA, nullptr, true, 0 },
-    { "TGA RLE bottom-up", 6, B_TGA_FORMAT, "tga-translator.settings", "rle=1\ntop_down=0\n", DecodeTGA, nullptr, true, 0 },
+    { "TGA bottom-up", 6, B_TGA_FORMAT, "tga-translator.settings", "top_down=0\n", DecodeTGA,
+        nullptr, true, 0 },
+    { "TGA RLE bottom-up", 6, B_TGA_FORMAT, "tga-translator.settings", "rle=1\ntop_down=0\n",
+        DecodeTGA, nullptr, true, 0 },
     { "TGA RLE top-down", 6, B_TGA_FORMAT, "tga-translator.settings", "rle=1\ntop_down=1\n",
         DecodeTGA, nullptr, true, 0 },
     { "TGA read by ImageMagick", 6, B_TGA_FORMAT, "tga-translator.settings", "", nullptr, "tga",
         true, 0 },
-    { "TGA", 6, B_TGA_FORMAT, "tga-translator.settings", "", DecodeTGA, nullptr,
-        true, 0 },
+    { "TGA", 6, B_TGA_FORMAT, "tga-translator.settings", "", DecodeTGA, nullptr, true, 0 },
 };
 
 void PrintTo(const TranslatorCase& c, std::ostream* out)
@@ -55,8 +56,9 @@ void PrintTo(const TranslatorCase& c, std::ostream* out)
 
 } // namespace
 
-class TranslatorsTest : public TranslationTest,
-                        public ::testing::WithParamInterface<std::tuple<TranslatorCase, color_space>> {
+class TranslatorsTest
+    : public TranslationTest,
+      public ::testing::WithParamInterface<std::tuple<TranslatorCase, color_space>> {
 protected:
     std::string Translate(const TranslatorCase& c, const TestImage& image, status_t* status)
     {
@@ -65,8 +67,8 @@ protected:
         BMallocIO source;
         image.WriteStream(&source);
         BMallocIO destination;
-        *status = BTranslatorRoster::Default()->Translate(c.id, &source, nullptr, &destination,
-            c.type);
+        *status
+            = BTranslatorRoster::Default()->Translate(c.id, &source, nullptr, &destination, c.type);
         return BytesOf(destination);
     }
 };
@@ -78,8 +80,8 @@ TEST_P(TranslatorsTest, FileDecodesToTheSamePicture)
     status_t status;
     std::string file = Translate(c, image, &status);
     ASSERT_EQ(status, B_OK);
-    DecodedImage decoded = c.decode != nullptr ? c.decode(file)
-                                               : DecodeWithImageMagick(file, c.imageMagickFormat);
+    DecodedImage decoded
+        = c.decode != nullptr ? c.decode(file) : DecodeWithImageMagick(file, c.imageMagickFormat);
     ASSERT_EQ(decoded.error, "");
     ASSERT_EQ(decoded.width, kImageWidth);
     ASSERT_EQ(decoded.height, kImageHeight);
@@ -96,8 +98,8 @@ TEST_P(TranslatorsTest, FileDecodesToTheSamePicture)
         for (int32 x = 0; x < kImageWidth; x++) {
             const uint8* in = &image.bits[size_t(y) * image.bytesPerRow + size_t(x) * 4];
             const uint8* out = &decoded.rgba[(size_t(y) * kImageWidth + size_t(x)) * 4];
-            int error = std::abs(in[2] - out[0]) + std::abs(in[1] - out[1])
-                + std::abs(in[0] - out[2]);
+            int error
+                = std::abs(in[2] - out[0]) + std::abs(in[1] - out[1]) + std::abs(in[0] - out[2]);
             totalError += error;
             if (error != 0)
                 wrongPixels++;
@@ -167,8 +169,8 @@ TEST_F(TranslationTest, RunLengthPacketsSplitAtTheirLimitAndAtRowEnds)
     BMallocIO source;
     image.WriteStream(&source);
     BMallocIO destination;
-    ASSERT_EQ(BTranslatorRoster::Default()->Translate(6, &source, nullptr, &destination,
-                  B_TGA_FORMAT),
+    ASSERT_EQ(
+        BTranslatorRoster::Default()->Translate(6, &source, nullptr, &destination, B_TGA_FORMAT),
         B_OK);
     DecodedImage decoded = DecodeTGA(BytesOf(destination));
     ASSERT_EQ(decoded.error, "");
