@@ -100,7 +100,7 @@ void BApplication::Quit()
     }
     auto quit = std::make_unique<BMessage>(platform::kQuitLooperCode);
     quit->DeliveryInfo().targetToken = Token();
-    platform::PostToLooper(*platform::FindLooper(this), std::move(quit));
+    platform::PostToLooper(platform::FindLooper(this), std::move(quit));
 }
 
 bool BApplication::QuitRequested()

@@ -65,7 +65,7 @@ status_t BLooper::PostCopy(
         delivery.replyLooper = -1;
         delivery.replyHandler = -1;
     }
-    return platform::PostToLooper(*fRecord, std::move(copy));
+    return platform::PostToLooper(fRecord, std::move(copy));
 }
 
 status_t BLooper::PostMessage(uint32 command)
@@ -290,7 +290,7 @@ void BLooper::Quit()
     std::shared_ptr<platform::LooperRecord> record = fRecord;
     auto quit = std::make_unique<BMessage>(platform::kQuitLooperCode);
     quit->DeliveryInfo().targetToken = Token();
-    if (platform::PostToLooper(*record, std::move(quit)) != B_OK)
+    if (platform::PostToLooper(record, std::move(quit)) != B_OK)
         return;
     // From here on the looper may be deleted at any moment.
     platform::ReleaseAllHolds(this);

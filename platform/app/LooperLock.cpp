@@ -245,18 +245,19 @@ void CloseLooperLock(LooperRecord& record)
     record.lockReleased.NotifyAll();
 }
 
-status_t PostToLooper(LooperRecord& record, std::unique_ptr<BMessage> message)
+// The record is held by value: the looper may go while the post finishes.
+status_t PostToLooper(std::shared_ptr<LooperRecord> record, std::unique_ptr<BMessage> message)
 {
     PostingGuard guard;
     if (!guard.Allowed())
         return B_INTERRUPTED;
     {
-        std::lock_guard<std::mutex> lock(record.queueMutex);
-        if (record.closed)
+        std::lock_guard<std::mutex> lock(record->queueMutex);
+        if (record->closed)
             return B_BAD_PORT_ID;
-        record.queue.push_back(std::move(message));
+        record->queue.push_back(std::move(message));
     }
-    record.queueFilled.NotifyOne();
+    record->queueFilled.NotifyOne();
     return B_OK;
 }
 

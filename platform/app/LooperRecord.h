@@ -69,7 +69,7 @@ void ReleaseAllHolds(const BLooper* looper);
 void CloseLooperLock(LooperRecord& record);
 
 // Queue: B_BAD_PORT_ID once the looper is gone.
-status_t PostToLooper(LooperRecord& record, std::unique_ptr<BMessage> message);
+status_t PostToLooper(std::shared_ptr<LooperRecord> record, std::unique_ptr<BMessage> message);
 
 // Runners: whether the runner that sent a copy still exists.
 bool MessageRunnerAlive(int32 token);

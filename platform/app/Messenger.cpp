@@ -140,7 +140,7 @@ status_t Post(int32 looperToken, int32 handlerToken, const BMessage& message,
     delivery.replyHandler = replyTo.HandlerToken();
     delivery.isReply = message.DeliveryInfo().isReply;
     delivery.replySlot = std::move(slot);
-    return platform::PostToLooper(*record, std::move(copy));
+    return platform::PostToLooper(record, std::move(copy));
 }
 
 } // namespace

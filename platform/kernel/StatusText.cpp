@@ -81,6 +81,12 @@ thread_local char tBuffer[128];
 
 } // namespace
 
+namespace platform {
+void LinkStatusTexts()
+{
+}
+} // namespace platform
+
 extern "C" char* strerror(int error) noexcept
 {
     if (error < 0) {

@@ -23,6 +23,10 @@
 
 namespace platform {
 
+void LinkStatusTexts();
+// Brings the layer's strerror into every program that uses threads.
+__attribute__((used)) void (*const kStatusTextsAnchor)() = &LinkStatusTexts;
+
 namespace {
 
 const std::atomic<bool> gNeverKilled { false };
@@ -31,7 +35,7 @@ enum class RunState { Suspended, Running, Ended };
 
 struct ThreadRecord {
     thread_id id = 0;
-    std::string name; // guarded by gRegistryMutex
+    std::string name; // guarded by Threads().mutex
     int32 priority = B_NORMAL_PRIORITY;
     thread_func func = nullptr;
     void* data = nullptr;
@@ -59,12 +63,20 @@ struct ThreadExit {
     status_t value;
 };
 
-std::mutex gRegistryMutex;
-std::unordered_map<thread_id, std::shared_ptr<ThreadRecord>> gThreads;
-std::deque<thread_id> gEndedIds; // oldest first; the oldest records are dropped
+// Never destroyed: detached threads may still end while the process exits.
+struct ThreadRegistry {
+    std::mutex mutex;
+    std::unordered_map<thread_id, std::shared_ptr<ThreadRecord>> threads;
+    std::deque<thread_id> endedIds; // oldest first; the oldest records are dropped
+    thread_id nextId = 1;
+    int32 spawnFailures = 0;
+};
+ThreadRegistry& Threads()
+{
+    static ThreadRegistry* registry = new ThreadRegistry;
+    return *registry;
+}
 constexpr size_t kEndedRecordsKept = 1024;
-thread_id gNextId = 1;
-int32 gSpawnFailures = 0;
 std::atomic<ThreadEndHook> gEndHook { nullptr };
 
 __thread ThreadRecord* tRecord = nullptr;
@@ -76,8 +88,8 @@ struct AdoptedRecord {
     {
         if (!record)
             return;
-        std::lock_guard<std::mutex> registry(gRegistryMutex);
-        gThreads.erase(record->id);
+        std::lock_guard<std::mutex> registry(Threads().mutex);
+        Threads().threads.erase(record->id);
         tRecord = nullptr;
     }
 };
@@ -94,9 +106,9 @@ ThreadRecord* CurrentRecord()
     if (pthread_getname_np(pthread_self(), name, sizeof(name)) == 0)
         record->name = name;
     {
-        std::lock_guard<std::mutex> registry(gRegistryMutex);
-        record->id = gNextId++;
-        gThreads[record->id] = record;
+        std::lock_guard<std::mutex> registry(Threads().mutex);
+        record->id = Threads().nextId++;
+        Threads().threads[record->id] = record;
     }
     tAdopted.record = record;
     tRecord = record.get();
@@ -105,18 +117,18 @@ ThreadRecord* CurrentRecord()
 
 std::shared_ptr<ThreadRecord> FindRecord(thread_id id)
 {
-    std::lock_guard<std::mutex> registry(gRegistryMutex);
-    auto found = gThreads.find(id);
-    return found == gThreads.end() ? nullptr : found->second;
+    std::lock_guard<std::mutex> registry(Threads().mutex);
+    auto found = Threads().threads.find(id);
+    return found == Threads().threads.end() ? nullptr : found->second;
 }
 
 void RememberEnded(thread_id id)
 {
-    std::lock_guard<std::mutex> registry(gRegistryMutex);
-    gEndedIds.push_back(id);
-    while (gEndedIds.size() > kEndedRecordsKept) {
-        gThreads.erase(gEndedIds.front());
-        gEndedIds.pop_front();
+    std::lock_guard<std::mutex> registry(Threads().mutex);
+    Threads().endedIds.push_back(id);
+    while (Threads().endedIds.size() > kEndedRecordsKept) {
+        Threads().threads.erase(Threads().endedIds.front());
+        Threads().endedIds.pop_front();
     }
 }
 
@@ -166,8 +178,8 @@ void EndKilledThread()
 
 void FailNextSpawns(int32 count)
 {
-    std::lock_guard<std::mutex> registry(gRegistryMutex);
-    gSpawnFailures = count;
+    std::lock_guard<std::mutex> registry(Threads().mutex);
+    Threads().spawnFailures = count;
 }
 
 void SetThreadEndHook(ThreadEndHook hook)
@@ -281,13 +293,13 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
     record->priority = priority;
     record->name = name != nullptr ? std::string(name).substr(0, B_OS_NAME_LENGTH - 1) : "";
     {
-        std::lock_guard<std::mutex> registry(platform::gRegistryMutex);
-        if (platform::gSpawnFailures > 0) {
-            platform::gSpawnFailures--;
+        std::lock_guard<std::mutex> registry(platform::Threads().mutex);
+        if (platform::Threads().spawnFailures > 0) {
+            platform::Threads().spawnFailures--;
             return B_NO_MORE_THREADS;
         }
-        record->id = platform::gNextId++;
-        platform::gThreads[record->id] = record;
+        record->id = platform::Threads().nextId++;
+        platform::Threads().threads[record->id] = record;
     }
     try {
         std::thread thread(platform::Trampoline, record);
@@ -297,8 +309,8 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
         }
         thread.detach();
     } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> registry(platform::gRegistryMutex);
-        platform::gThreads.erase(record->id);
+        std::lock_guard<std::mutex> registry(platform::Threads().mutex);
+        platform::Threads().threads.erase(record->id);
         return B_NO_MORE_THREADS;
     }
     return record->id;
@@ -383,9 +395,9 @@ thread_id find_thread(const char* name)
 {
     if (name == nullptr)
         return platform::CurrentRecord()->id;
-    std::lock_guard<std::mutex> registry(platform::gRegistryMutex);
+    std::lock_guard<std::mutex> registry(platform::Threads().mutex);
     thread_id best = B_NAME_NOT_FOUND;
-    for (const auto& [id, record] : platform::gThreads) {
+    for (const auto& [id, record] : platform::Threads().threads) {
         if (record->name != name)
             continue;
         std::lock_guard<std::mutex> lock(record->stateMutex);
@@ -402,7 +414,7 @@ status_t rename_thread(thread_id thread, const char* newName)
     auto record = platform::FindRecord(thread);
     if (!record)
         return B_BAD_THREAD_ID;
-    std::lock_guard<std::mutex> registry(platform::gRegistryMutex);
+    std::lock_guard<std::mutex> registry(platform::Threads().mutex);
     record->name = std::string(newName).substr(0, B_OS_NAME_LENGTH - 1);
     return B_OK;
 }
@@ -414,7 +426,7 @@ status_t set_thread_priority(thread_id thread, int32 newPriority)
         return B_BAD_THREAD_ID;
     if (newPriority < 1)
         return B_BAD_VALUE;
-    std::lock_guard<std::mutex> registry(platform::gRegistryMutex);
+    std::lock_guard<std::mutex> registry(platform::Threads().mutex);
     const int32 old = record->priority;
     record->priority = newPriority;
     return old;
@@ -437,7 +449,7 @@ status_t get_thread_info(thread_id thread, thread_info* info)
         result.state = record->state == RunState::Suspended ? B_THREAD_SUSPENDED : B_THREAD_RUNNING;
     }
     {
-        std::lock_guard<std::mutex> registry(platform::gRegistryMutex);
+        std::lock_guard<std::mutex> registry(platform::Threads().mutex);
         std::strncpy(result.name, record->name.c_str(), sizeof(result.name) - 1);
         result.priority = record->priority;
     }

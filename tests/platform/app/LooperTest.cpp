@@ -165,9 +165,10 @@ TEST(Looper, QuitInItsOwnThreadDeletesItAfterTheMessage)
     };
     auto record = std::make_shared<Record>();
     auto* looper = new SelfQuitter(record);
+    BMessenger messenger(looper);
     looper->Run();
-    looper->PostMessage('quit');
-    looper->PostMessage('late');
+    messenger.SendMessage('quit');
+    messenger.SendMessage('late'); // the looper may be gone already
     EXPECT_TRUE(record->WaitDeleted());
     EXPECT_EQ(record->Count(), 1u); // nothing after the quit is dispatched
 }

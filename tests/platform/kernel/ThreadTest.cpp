@@ -212,6 +212,9 @@ TEST(WaitCondition, TimesOutOnTimeAndNotBefore)
 
 TEST(KillPoint, CostsAboutANanosecond)
 {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitizers instrument the atomic load";
+#endif
     // A loose bound: the drawing path calls it millions of times.
     constexpr int kCalls = 10'000'000;
     const bigtime_t start = system_time();
