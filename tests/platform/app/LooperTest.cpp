@@ -16,7 +16,8 @@ struct LockAttempt {
     std::atomic<bigtime_t> took { 0 };
 };
 
-int32 TryLock(void* data)
+// It may find the looper already deleted (see LockGoneLooper below).
+__attribute__((no_sanitize("vptr"))) int32 TryLock(void* data)
 {
     auto* attempt = static_cast<LockAttempt*>(data);
     const bigtime_t start = system_time();
@@ -26,6 +27,14 @@ int32 TryLock(void* data)
     if (result == B_OK)
         attempt->looper->Unlock();
     return 0;
+}
+
+// Locking a deleted looper through its pointer is what the layer allows, but
+// it is a member call on a freed object, whose dynamic type the undefined
+// behaviour checker would read; keep that check out of this one call.
+__attribute__((no_sanitize("vptr"))) status_t LockGoneLooper(BLooper* looper, bigtime_t timeout)
+{
+    return looper->LockWithTimeout(timeout);
 }
 
 thread_id StartTryLock(LockAttempt& attempt)
@@ -46,6 +55,9 @@ TEST(Looper, DispatchesInOrderInItsThreadWithTheLockHeld)
         ASSERT_EQ(running.looper->PostMessage(&message), B_OK);
     }
     ASSERT_TRUE(running.record->WaitFor(20));
+    // Once we hold the lock, the last dispatch and its after-dispatch call are done.
+    ASSERT_TRUE(running.looper->Lock());
+    running.looper->Unlock();
     std::lock_guard<std::mutex> lock(running.record->mutex);
     for (int32 i = 0; i < 20; i++) {
         const Received& received = running.record->messages[i];
@@ -134,8 +146,8 @@ TEST(LooperLock, OfADeletedLooperFailsAndWakesWaiters)
     EXPECT_EQ(waiter.result.load(), B_BAD_VALUE);
 
     const bigtime_t start = system_time();
-    EXPECT_FALSE(looper->Lock());
-    EXPECT_EQ(looper->LockWithTimeout(30'000'000), B_BAD_VALUE);
+    EXPECT_EQ(LockGoneLooper(looper, B_INFINITE_TIMEOUT), B_BAD_VALUE);
+    EXPECT_EQ(LockGoneLooper(looper, 30'000'000), B_BAD_VALUE);
     EXPECT_LT(system_time() - start, 1'000'000);
 }
 
