@@ -1,13 +1,24 @@
 #include "interface/painter/Painter.h"
 
-#include <Font.h>
+#include "interface/painter/Compositing.h"
+#include "interface/painter/StrokeGatherer.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace platform {
 
-struct StrokeGatherer {
-};
+namespace {
 
-Painter::Painter() = default;
+constexpr IntRect kEmptyBounds { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+
+} // namespace
+
+Painter::Painter()
+    : fChanged(kEmptyBounds)
+{
+}
+
 Painter::~Painter() = default;
 
 void Painter::SetTarget(const PixelBuffer& buffer)
@@ -20,30 +31,305 @@ void Painter::SetTarget(const PixelBuffer& buffer)
 void Painter::SetClipping(const IntRect* rects, int32 count)
 {
     Flush();
-    fClip.assign(rects, rects + count);
-    fClipCount = count;
+    IntRect whole { 0, 0, fTarget.width - 1, fTarget.height - 1 };
+    fClip.clear();
+    fClipBounds = IntRect {};
+    for (int32 i = 0; i < count; i++) {
+        IntRect r = Intersect(rects[i], whole);
+        if (!r.IsValid())
+            continue;
+        fClip.push_back(r);
+        Include(fClipBounds, r);
+    }
+    fClipCount = int32(fClip.size());
 }
 
-void Painter::SetClipping(const BRect*, int32) { }
-void Painter::ClearClipping() { }
-IntRect Painter::ClippingRectAt(int32 index) const { return fClip[index]; }
-void Painter::SetPenSize(float size) { fPenSize = size; }
-void Painter::StrokeRect(BRect, const pattern&) { }
-void Painter::FillRect(BRect, const pattern&) { }
-void Painter::InvertRect(BRect) { }
-void Painter::StrokeEllipse(BRect, const pattern&) { }
-void Painter::FillEllipse(BRect, const pattern&) { }
-void Painter::StrokeRoundRect(BRect, float, float, const pattern&) { }
-void Painter::FillRoundRect(BRect, float, float, const pattern&) { }
-void Painter::StrokeTriangle(BPoint, BPoint, BPoint, const pattern&) { }
-void Painter::FillTriangle(BPoint, BPoint, BPoint, const pattern&) { }
-void Painter::StrokePolygon(const BPoint*, int32, bool, const pattern&) { }
-void Painter::FillPolygon(const BPoint*, int32, const pattern&) { }
-void Painter::DrawBitmap(const SourceImage&, BRect, BRect) { }
-BPoint Painter::DrawString(const char*, int32, BPoint baseline, const BFont&) { return baseline; }
-bool Painter::TakeChangedBounds(IntRect*) { return false; }
-void Painter::_ChangePattern(const pattern& p) { Flush(); fPendingPattern = p; }
-void Painter::_StrokeLine(BPoint, BPoint) { }
-void Painter::_Flush() { fPending = false; }
+void Painter::SetClipping(const BRect* rects, int32 count)
+{
+    std::vector<IntRect> converted;
+    converted.reserve(size_t(std::max(count, 0)));
+    for (int32 i = 0; i < count; i++) {
+        converted.push_back(IntRect { RoundToPixel(rects[i].left), RoundToPixel(rects[i].top),
+            RoundToPixel(rects[i].right), RoundToPixel(rects[i].bottom) });
+    }
+    SetClipping(converted.data(), int32(converted.size()));
+}
+
+void Painter::ClearClipping()
+{
+    IntRect whole { 0, 0, fTarget.width - 1, fTarget.height - 1 };
+    SetClipping(&whole, 1);
+}
+
+IntRect Painter::ClippingRectAt(int32 index) const
+{
+    if (index < 0 || index >= fClipCount)
+        return IntRect {};
+    return fClip[size_t(index)];
+}
+
+void Painter::SetPenSize(float size)
+{
+    if (!(size >= 1))
+        size = 1;
+    if (size != fPenSize) {
+        Flush();
+        fPenSize = size;
+    }
+}
+
+bool Painter::TakeChangedBounds(IntRect* bounds)
+{
+    if (!fChanged.IsValid())
+        return false;
+    *bounds = fChanged;
+    fChanged = kEmptyBounds;
+    return true;
+}
+
+void Painter::_ChangePattern(const pattern& p)
+{
+    Flush();
+    fPendingPattern = p;
+}
+
+void Painter::_StrokeLine(BPoint from, BPoint to)
+{
+    if (!fPending) {
+        if (fClipCount == 0 || fTarget.bits == nullptr)
+            return;
+        if (!fGatherer)
+            fGatherer = std::make_unique<StrokeGatherer>();
+        fGatherer->Begin(fTarget.width, fTarget.height, fClipBounds, fPenSize, fAntialiasing);
+        fPending = true;
+    }
+    fGatherer->Stroke(from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x, to.y + fOrigin.y);
+}
+
+void Painter::_Flush()
+{
+    fPending = false;
+    StrokeGatherer& gatherer = *fGatherer;
+    const IntRect dirty = gatherer.Dirty();
+    if (!dirty.IsValid())
+        return;
+    Paint paint(fHigh, fLow, fPendingPattern, fMode);
+    const bool plainCopy = paint.solidHigh && (fMode == B_OP_COPY || fMode == B_OP_OVER);
+    const uint8* colour = paint.high;
+    for (const IntRect& clip : fClip) {
+        IntRect area = Intersect(clip, dirty);
+        if (!area.IsValid())
+            continue;
+        Include(fChanged, area);
+        for (int32 y = area.top; y <= area.bottom; y++) {
+            const uint8* m = gatherer.Row(y);
+            uint8* row = PixelAt(fTarget, 0, y);
+            int32 x = area.left;
+            while (x <= area.right) {
+                // Skip empty mask eight pixels at a time.
+                if (x + 8 <= area.right + 1) {
+                    uint64 word;
+                    std::memcpy(&word, m + x, 8);
+                    if (word == 0) {
+                        x += 8;
+                        continue;
+                    }
+                }
+                uint32 c = m[x];
+                if (c != 0) {
+                    uint8* d = row + x * 4;
+                    if (plainCopy) {
+                        if (c == 255) {
+                            d[0] = colour[0], d[1] = colour[1], d[2] = colour[2],
+                            d[3] = colour[3];
+                        } else {
+                            d[0] = MixChannel(d[0], colour[0], c);
+                            d[1] = MixChannel(d[1], colour[1], c);
+                            d[2] = MixChannel(d[2], colour[2], c);
+                            d[3] = MixChannel(d[3], colour[3], c);
+                        }
+                    } else {
+                        PaintPixel(d, x, y, c, paint);
+                    }
+                }
+                x++;
+            }
+        }
+    }
+    gatherer.Clear();
+}
+
+// #pragma mark - spans
+
+void PaintSpan(const PixelBuffer& target, int32 y, int32 x0, int32 x1, uint32 coverage,
+    const Paint& paint)
+{
+    if (coverage == 0)
+        return;
+    uint8* d = PixelAt(target, x0, y);
+    if (coverage == 255 && paint.solidHigh && (paint.mode == B_OP_COPY || paint.mode == B_OP_OVER)) {
+        uint32 value;
+        std::memcpy(&value, paint.high, 4);
+        for (int32 x = x0; x <= x1; x++, d += 4)
+            std::memcpy(d, &value, 4);
+        return;
+    }
+    for (int32 x = x0; x <= x1; x++, d += 4)
+        PaintPixel(d, x, y, coverage, paint);
+}
+
+void PaintSpan(const PixelBuffer& target, int32 y, int32 x0, int32 x1, const uint8* coverage,
+    const Paint& paint)
+{
+    uint8* d = PixelAt(target, x0, y);
+    for (int32 x = x0; x <= x1; x++, d += 4, coverage++) {
+        if (*coverage != 0)
+            PaintPixel(d, x, y, *coverage, paint);
+    }
+}
+
+// #pragma mark - rectangles
+
+
+void Painter::FillRect(BRect rect, const pattern& p)
+{
+    Flush();
+    if (!rect.IsValid())
+        return;
+    Internals::FillPixels(*this, Internals::PixelsOf(*this, rect), Paint(fHigh, fLow, p, fMode));
+}
+
+void Painter::StrokeRect(BRect rect, const pattern& p)
+{
+    Flush();
+    if (!rect.IsValid())
+        return;
+    IntRect outer = Internals::PixelsOf(*this, rect);
+    int32 pen = std::max(1, RoundToPixel(fPenSize));
+    int32 grow = (pen - 1) / 2;
+    outer.left -= grow, outer.top -= grow, outer.right += grow, outer.bottom += grow;
+    Paint paint(fHigh, fLow, p, fMode);
+    if (outer.Width() <= 2 * pen || outer.Height() <= 2 * pen) {
+        Internals::FillPixels(*this, outer, paint);
+        return;
+    }
+    Internals::FillPixels(*this, IntRect { outer.left, outer.top, outer.right, outer.top + pen - 1 },
+        paint);
+    Internals::FillPixels(*this,
+        IntRect { outer.left, outer.bottom - pen + 1, outer.right, outer.bottom }, paint);
+    Internals::FillPixels(*this,
+        IntRect { outer.left, outer.top + pen, outer.left + pen - 1, outer.bottom - pen }, paint);
+    Internals::FillPixels(*this,
+        IntRect { outer.right - pen + 1, outer.top + pen, outer.right, outer.bottom - pen }, paint);
+}
+
+void Painter::InvertRect(BRect rect)
+{
+    Flush();
+    if (!rect.IsValid())
+        return;
+    Internals::FillPixels(*this, Internals::PixelsOf(*this, rect),
+        Paint(fHigh, fLow, B_SOLID_HIGH, B_OP_INVERT));
+}
+
+// #pragma mark - ellipses and round rectangles
+
+namespace {
+
+// Approximate signed distance to an ellipse with radii a, b about the
+// origin: exact for circles, good near the edge otherwise.
+inline float EllipseDistance(float x, float y, float a, float b)
+{
+    if (a <= 0 || b <= 0)
+        return std::max(std::fabs(x) - std::max(a, 0.0f), std::fabs(y) - std::max(b, 0.0f));
+    float X = x / a, Y = y / b;
+    float q = std::sqrt(X * X + Y * Y);
+    if (q < 1e-6f)
+        return -std::min(a, b);
+    float gradient = std::sqrt(X * X / (a * a) + Y * Y / (b * b)) / q;
+    return (q - 1) / gradient;
+}
+
+inline float RoundRectDistance(float x, float y, float halfWidth, float halfHeight, float rx,
+    float ry)
+{
+    rx = std::min(std::max(rx, 0.0f), halfWidth);
+    ry = std::min(std::max(ry, 0.0f), halfHeight);
+    float qx = std::fabs(x) - (halfWidth - rx);
+    float qy = std::fabs(y) - (halfHeight - ry);
+    if (qx > 0 && qy > 0 && rx > 0 && ry > 0)
+        return EllipseDistance(qx, qy, rx, ry);
+    return std::max(std::fabs(x) - halfWidth, std::fabs(y) - halfHeight);
+}
+
+} // namespace
+
+void Painter::FillEllipse(BRect rect, const pattern& p)
+{
+    Flush();
+    if (!rect.IsValid())
+        return;
+    // The ellipse fills the pixels of the rectangle: its edge runs half a
+    // pixel outside the centres of the outermost ones.
+    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
+    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
+    float a = rect.Width() / 2 + 0.5f, b = rect.Height() / 2 + 0.5f;
+    IntRect box { int32(std::floor(cx - a)), int32(std::floor(cy - b)), int32(std::ceil(cx + a)),
+        int32(std::ceil(cy + b)) };
+    Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
+        return Internals::CoverageFromDistance(*this, EllipseDistance(x - cx, y - cy, a, b));
+    });
+}
+
+void Painter::StrokeEllipse(BRect rect, const pattern& p)
+{
+    Flush();
+    if (!rect.IsValid())
+        return;
+    // The pen runs along the centres of the rectangle's outermost pixels.
+    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
+    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
+    float a = rect.Width() / 2, b = rect.Height() / 2;
+    float half = fPenSize / 2;
+    IntRect box { int32(std::floor(cx - a - half - 1)), int32(std::floor(cy - b - half - 1)),
+        int32(std::ceil(cx + a + half + 1)), int32(std::ceil(cy + b + half + 1)) };
+    Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
+        float d = std::fabs(EllipseDistance(x - cx, y - cy, a, b)) - half;
+        return Internals::CoverageFromDistance(*this, d);
+    });
+}
+
+void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
+{
+    Flush();
+    if (!rect.IsValid())
+        return;
+    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
+    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
+    float hw = rect.Width() / 2 + 0.5f, hh = rect.Height() / 2 + 0.5f;
+    IntRect box { int32(std::floor(cx - hw)), int32(std::floor(cy - hh)),
+        int32(std::ceil(cx + hw)), int32(std::ceil(cy + hh)) };
+    Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
+        return Internals::CoverageFromDistance(
+            *this, RoundRectDistance(x - cx, y - cy, hw, hh, xRadius + 0.5f, yRadius + 0.5f));
+    });
+}
+
+void Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p)
+{
+    Flush();
+    if (!rect.IsValid())
+        return;
+    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
+    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
+    float hw = rect.Width() / 2, hh = rect.Height() / 2;
+    float half = fPenSize / 2;
+    IntRect box { int32(std::floor(cx - hw - half - 1)), int32(std::floor(cy - hh - half - 1)),
+        int32(std::ceil(cx + hw + half + 1)), int32(std::ceil(cy + hh + half + 1)) };
+    Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
+        float d = std::fabs(RoundRectDistance(x - cx, y - cy, hw, hh, xRadius, yRadius)) - half;
+        return Internals::CoverageFromDistance(*this, d);
+    });
+}
 
 } // namespace platform

@@ -1,0 +1,132 @@
+// The painter's hot path: antialiased strokes of 0.75 pixels along the gear
+// curve into the 501 x 504 image, and the flush that composites them.
+#include "interface/painter/Painter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+using platform::Painter;
+using platform::PixelBuffer;
+
+namespace {
+
+constexpr int32 kWidth = 501;
+constexpr int32 kHeight = 504;
+
+// Successive points of the default curve (ring 250, gear 200, hole 100) in
+// steps of 0.01, as the drawing thread makes them.
+const std::vector<BPoint>& CurvePoints()
+{
+    static std::vector<BPoint> points = [] {
+        std::vector<BPoint> result;
+        const double R = 250, r = 200, p = 100;
+        for (double t = 0; t <= 500; t += 0.01) {
+            double x = (R - r) * std::cos(t) + p * std::cos(R * t / r);
+            double y = (R - r) * std::sin(t) - p * std::sin(R * t / r);
+            result.push_back(BPoint(float(x + 350 - 100), float(y + 250)));
+        }
+        return result;
+    }();
+    return points;
+}
+
+// A circle of radius 75 about the image's centre in steps of 0.01: strokes of
+// 0.75 pixels, the curve's shortest and most common step.
+const std::vector<BPoint>& ShortStepPoints()
+{
+    static std::vector<BPoint> points = [] {
+        std::vector<BPoint> result;
+        for (double t = 0; t <= 500; t += 0.01)
+            result.push_back(BPoint(float(250 + 75 * std::cos(t)), float(252 + 75 * std::sin(t))));
+        return result;
+    }();
+    return points;
+}
+
+struct Image {
+    std::vector<uint32> pixels = std::vector<uint32>(size_t(kWidth) * kHeight, 0xffd8d8d8);
+    PixelBuffer Buffer()
+    {
+        return PixelBuffer { reinterpret_cast<uint8*>(pixels.data()), kWidth, kHeight, kWidth * 4 };
+    }
+};
+
+void StrokePoints(benchmark::State& state, const std::vector<BPoint>& points)
+{
+    const float pen = float(state.range(0));
+    Image image;
+    Painter painter;
+    painter.SetTarget(image.Buffer());
+    painter.SetAntialiasing(true);
+    painter.SetHighColor(make_color(255, 0, 0));
+    painter.SetPenSize(pen);
+    size_t i = 1;
+    int64 strokes = 0;
+    for (auto _ : state) {
+        painter.StrokeLine(points[i - 1], points[i]);
+        if (++i == points.size())
+            i = 1;
+        strokes++;
+    }
+    painter.Flush();
+    benchmark::DoNotOptimize(image.pixels.data());
+    state.SetItemsProcessed(strokes);
+    state.counters["ns/stroke"] = benchmark::Counter(double(strokes),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void StrokeCurve(benchmark::State& state)
+{
+    StrokePoints(state, CurvePoints());
+}
+BENCHMARK(StrokeCurve)->Arg(1)->Arg(2)->Arg(5)->Arg(10);
+
+void StrokeShortSteps(benchmark::State& state)
+{
+    StrokePoints(state, ShortStepPoints());
+}
+BENCHMARK(StrokeShortSteps)->Arg(1)->Arg(2)->Arg(5)->Arg(10);
+
+// The whole default drawing (50,001 strokes) and its flush, per drawing.
+void DrawWholeCurve(benchmark::State& state)
+{
+    const float pen = float(state.range(0));
+    const auto& points = CurvePoints();
+    Image image;
+    Painter painter;
+    painter.SetTarget(image.Buffer());
+    painter.SetAntialiasing(true);
+    painter.SetHighColor(make_color(255, 0, 0));
+    painter.SetPenSize(pen);
+    for (auto _ : state) {
+        painter.StrokeLine(points[0], points[0]);
+        for (size_t i = 1; i < points.size(); i++)
+            painter.StrokeLine(points[i - 1], points[i]);
+        painter.Flush();
+    }
+    state.counters["ns/stroke"] = benchmark::Counter(double(state.iterations()) * points.size(),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(DrawWholeCurve)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Flush alone, after the curve's strokes are gathered.
+void FlushCurve(benchmark::State& state)
+{
+    const auto& points = CurvePoints();
+    Image image;
+    Painter painter;
+    painter.SetTarget(image.Buffer());
+    painter.SetAntialiasing(true);
+    painter.SetPenSize(float(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 1; i < points.size(); i++)
+            painter.StrokeLine(points[i - 1], points[i]);
+        state.ResumeTiming();
+        painter.Flush();
+    }
+}
+BENCHMARK(FlushCurve)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+} // namespace

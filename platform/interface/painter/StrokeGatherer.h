@@ -1,0 +1,120 @@
+// The coverage mask into which a painter gathers its strokes until Flush().
+// Owned by one Painter and used only by the thread that holds its view's lock.
+#pragma once
+
+#include "interface/painter/Painter.h"
+
+#include <cmath>
+#include <memory>
+
+namespace platform {
+
+// Disc masks of one pen size at 16 x 16 sub-pixel positions, stamped for the
+// short strokes of a thick curve.
+struct PenStamps;
+
+// StrokeGatherer rasterises round-ended strokes into an 8-bit coverage mask
+// of the target's size, combined by maximum, and keeps the box of the pixels
+// it touched. Coverage of a pixel whose centre is at distance d from the
+// stroke's segment is clamp(r + 0.5 - d, 0, 1) for a pen of radius r with
+// antialiasing, and d <= r (a one-pixel line by Bresenham's rule for pen 1)
+// without. Pixel centres are at whole coordinates.
+struct StrokeGatherer {
+    StrokeGatherer();
+    ~StrokeGatherer();
+
+    // Makes the mask as large as the target (all zero) and sets the pen and
+    // the clipping bounds the strokes are cut to.
+    void Begin(int32 width, int32 height, const IntRect& clip, float penSize, bool antialias);
+
+    // One stroke in buffer coordinates.
+    void Stroke(float ax, float ay, float bx, float by)
+    {
+        // Points that are not numbers (or absurdly far away) draw nothing.
+        if (!(std::fabs(ax) < 1e6f && std::fabs(ay) < 1e6f && std::fabs(bx) < 1e6f
+                && std::fabs(by) < 1e6f))
+            return;
+        if (fStamps != nullptr) {
+            // A short stroke is a row of discs close enough together that
+            // their union differs from the true outline by less than a
+            // fiftieth of a pixel.
+            float dx = bx - ax, dy = by - ay;
+            float length2 = dx * dx + dy * dy;
+            if (length2 <= kLongestStampedStroke2) {
+                if (ax != fLastX || ay != fLastY)
+                    _Stamp(ax, ay);
+                if (length2 <= fStampSpacing2) {
+                    _Stamp(bx, by);
+                } else {
+                    int n = int(std::sqrt(length2 / fStampSpacing2)) + 1;
+                    float step = 1.0f / float(n);
+                    for (int i = 1; i < n; i++)
+                        _Stamp(ax + dx * (step * float(i)), ay + dy * (step * float(i)));
+                    _Stamp(bx, by);
+                }
+                fLastX = bx, fLastY = by;
+                return;
+            }
+        }
+        fLastX = bx, fLastY = by;
+        if (!fAntialias && fPenSize <= 1)
+            _Bresenham(ax, ay, bx, by);
+        else
+            _Capsule(ax, ay, bx, by);
+    }
+
+    uint8* Row(int32 y) { return fMask + ptrdiff_t(y) * fStride; }
+    const IntRect& Dirty() const { return fDirty; }
+    // Zeroes the dirty box; the mask is all zero afterwards.
+    void Clear();
+
+    // Distance-squared to coverage, for pens of radius up to a few pixels.
+    static constexpr int kTableSize = 4096;
+    static constexpr float kLongestStampedStroke2 = 16.0f;
+
+private:
+    void _Stamp(float cx, float cy);
+    void _StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows);
+    void _Bresenham(float ax, float ay, float bx, float by);
+    void _Capsule(float ax, float ay, float bx, float by);
+    void _Touch(int32 left, int32 top, int32 right, int32 bottom)
+    {
+        if (left < fDirty.left)
+            fDirty.left = left;
+        if (top < fDirty.top)
+            fDirty.top = top;
+        if (right > fDirty.right)
+            fDirty.right = right;
+        if (bottom > fDirty.bottom)
+            fDirty.bottom = bottom;
+    }
+    void _BuildTable();
+
+    std::unique_ptr<uint8[]> fMaskMemory;
+    uint8* fMask = nullptr; // in fMaskMemory, on a 16-byte boundary
+    size_t fMaskSize = 0;
+    int32 fWidth = 0;
+    int32 fHeight = 0;
+    int32 fStride = 0;
+    IntRect fClip;
+    IntRect fDirty; // kept "inverted" (left > right) while empty
+
+    float fPenSize = 0;
+    bool fAntialias = false;
+    float fOuter = 0; // coverage is 0 from this distance on
+    float fInner = 0; // and 255 within this one
+    float fOuter2 = 0;
+    float fTableScale = 0;
+    uint8 fTable[kTableSize + 1];
+
+    float fStampSpacing2 = 0;
+    PenStamps* fStamps = nullptr; // the entry of fStampCache in use, or none
+    static constexpr int kStampCacheSize = 3;
+    std::unique_ptr<PenStamps> fStampCache[kStampCacheSize];
+    int fStampCacheNext = 0;
+
+    float fLastX = 1e30f;
+    float fLastY = 1e30f;
+};
+
+} // namespace platform

@@ -1,0 +1,60 @@
+// Not a check but a picture for the eye: thin and thick pieces of the gear
+// curve, enlarged ten times, written to painter_curves.png in the build
+// folder. Run with --gtest_also_run_disabled_tests.
+#include "Canvas.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+using platform::Painter;
+
+TEST(CurvePicture, DISABLED_WritesZoomedCurvesForInspection)
+{
+    const int32 width = 60, height = 40, zoom = 10;
+    Canvas canvas(2 * width, height, make_color(216, 216, 216));
+    Painter painter;
+    painter.SetTarget(canvas.Buffer());
+    painter.SetAntialiasing(true);
+    painter.SetHighColor(make_color(255, 0, 0));
+    for (int half = 0; half < 2; half++) {
+        painter.SetPenSize(half == 0 ? 1 : 10);
+        platform::IntRect side { half * width, 0, half * width + width - 2, height - 1 };
+        painter.SetClipping(&side, 1);
+        // The default curve at its real size: a stretch near its outer loop.
+        BPoint last;
+        for (double t = 0; t <= 25.14; t += 0.01) {
+            double x = 50 * std::cos(t) + 100 * std::cos(1.25 * t) + 250;
+            double y = 50 * std::sin(t) - 100 * std::sin(1.25 * t) + 250;
+            BPoint p(float(x - 330 + half * width), float(y - 230));
+            painter.StrokeLine(t == 0 ? p : last, p);
+            last = p;
+        }
+        painter.Flush();
+    }
+    std::string path = std::string(WHIRLIGRAM_BINARY_DIR) + "/painter_curves.png";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, 2 * width * zoom, height * zoom, 8, PNG_COLOR_TYPE_RGB,
+        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8> row(size_t(2 * width * zoom) * 3);
+    for (int32 y = 0; y < height * zoom; y++) {
+        for (int32 x = 0; x < 2 * width * zoom; x++) {
+            rgb_color c = canvas.At(x / zoom, y / zoom);
+            row[size_t(x) * 3] = c.red, row[size_t(x) * 3 + 1] = c.green,
+                            row[size_t(x) * 3 + 2] = c.blue;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    std::printf("wrote %s\n", path.c_str());
+}
