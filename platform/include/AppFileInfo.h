@@ -78,6 +78,12 @@ public:
     status_t GetAppFlags(uint32* flags) const;
     // One record of "BEOS:APP_VERSION".
     status_t GetVersionInfo(version_info* info, version_kind kind) const;
+    // The large (32 x 32, "BEOS:L:STD_ICON") or mini (16 x 16, "BEOS:M:STD_ICON")
+    // icon, into a bitmap whose bounds are exactly that size. A B_CMAP8 bitmap
+    // gets the indexes as they are; a B_RGB32 or B_RGBA32 one gets the colours
+    // of the system colour map, opaque, with B_TRANSPARENT_MAGIC_RGBA32 for
+    // the transparent index. Another size or colour space gives B_BAD_VALUE.
+    status_t GetIcon(BBitmap* icon, icon_size which) const;
 
 private:
     status_t GetMimeString(const char* name, char* out) const;
