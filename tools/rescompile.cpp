@@ -145,8 +145,8 @@ Icon ReadIcon(const std::string& path)
             int r, g, b;
             char comma1, comma2;
             std::istringstream rgb(colour);
-            if (!(rgb >> r >> comma1 >> g >> comma2 >> b) || comma1 != ',' || comma2 != ','
-                || r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255)
+            if (!(rgb >> r >> comma1 >> g >> comma2 >> b) || comma1 != ',' || comma2 != ',' || r < 0
+                || r > 255 || g < 0 || g > 255 || b < 0 || b > 255)
                 Fail(where(), "a colour is red,green,blue or transparent");
             rgb_color wanted = make_color(r, g, b);
             uint8 index = platform::IndexForColor(wanted);
@@ -300,10 +300,19 @@ private:
                     Fail(Where(fLine), "unterminated quotation");
                 char e = fText[fAt++];
                 switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case '\\': case '"': case '\'': out += e; break;
-                default: Fail(Where(fLine), std::string("unknown escape \\") + e);
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case '\\':
+                case '"':
+                case '\'':
+                    out += e;
+                    break;
+                default:
+                    Fail(Where(fLine), std::string("unknown escape \\") + e);
                 }
             } else {
                 out += c;
@@ -326,7 +335,7 @@ struct VersionRecord {
 struct Definition {
     std::vector<ResourceEntry> entries;
     std::vector<VersionRecord> versions; // of every version item, in order
-    std::string signature;                // the first string of "BEOS:APP_SIG"
+    std::string signature; // the first string of "BEOS:APP_SIG"
 };
 
 void Put32(std::vector<uint8>& data, uint32 value)
@@ -335,7 +344,8 @@ void Put32(std::vector<uint8>& data, uint32 value)
         data.push_back(uint8(value >> (8 * i)));
 }
 
-void PutText(std::vector<uint8>& data, const std::string& text, size_t room, const std::string& where)
+void PutText(
+    std::vector<uint8>& data, const std::string& text, size_t room, const std::string& where)
 {
     if (text.size() >= room)
         Fail(where, "text longer than " + std::to_string(room - 1) + " bytes");
@@ -401,8 +411,8 @@ Definition ReadDefinition(const std::string& path)
                 uint32 size = number();
                 Icon icon = ReadIcon(FolderOf(path) + "/" + file);
                 if (icon.width != int(size) || icon.height != int(size))
-                    Fail(where, file + " is not " + std::to_string(size) + " x "
-                            + std::to_string(size));
+                    Fail(where,
+                        file + " is not " + std::to_string(size) + " x " + std::to_string(size));
                 entry.data.insert(entry.data.end(), icon.pixels.begin(), icon.pixels.end());
             } else {
                 Fail(where, "unknown item '" + item.text + "'");
@@ -443,7 +453,8 @@ void AppendToExecutable(const Definition& definition, const std::string& path)
     auto readAt = [fd](uint64 offset, void* buffer, size_t size) -> status_t {
         size_t done = 0;
         while (done < size) {
-            ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, off_t(offset + done));
+            ssize_t n
+                = ::pread(fd, static_cast<char*>(buffer) + done, size - done, off_t(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -483,11 +494,20 @@ std::string EscapeXml(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -510,7 +530,8 @@ void Fill(const Definition& definition, const std::string& templatePath, const s
     };
     std::string text = ReadText(templatePath);
     for (const auto& [key, value] : replacements) {
-        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        for (size_t at = text.find(key); at != std::string::npos;
+             at = text.find(key, at + value.size()))
             text.replace(at, key.size(), value);
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

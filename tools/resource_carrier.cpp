@@ -14,8 +14,8 @@ int main()
         int opaque = 0;
         for (uint32 pixel : argb)
             opaque += (pixel >> 24) == 0xff;
-        std::printf("icon %d: status %d, %zu pixels, %d opaque\n", size, int(status), argb.size(),
-            opaque);
+        std::printf(
+            "icon %d: status %d, %zu pixels, %d opaque\n", size, int(status), argb.size(), opaque);
     }
     return 0;
 }

@@ -59,10 +59,10 @@ public:
     // By index among the resources of one type.
     bool GetResourceInfo(type_code byType, int32 andIndex, int32* idFound, const char** nameFound,
         size_t* lengthFound);
-    bool GetResourceInfo(type_code byType, int32 andId, const char** nameFound,
-        size_t* lengthFound);
-    bool GetResourceInfo(type_code byType, const char* andName, int32* idFound,
-        size_t* lengthFound);
+    bool GetResourceInfo(
+        type_code byType, int32 andId, const char** nameFound, size_t* lengthFound);
+    bool GetResourceInfo(
+        type_code byType, const char* andName, int32* idFound, size_t* lengthFound);
 
     int32 CountResources() const;
 

@@ -108,8 +108,8 @@ uint8 IndexForColor(rgb_color color)
         return B_TRANSPARENT_MAGIC_CMAP8;
     const Lookup& lookup = TheLookup();
     uint32 key = Pack(color.red, color.green, color.blue);
-    auto found = std::lower_bound(lookup.exact.begin(), lookup.exact.end(),
-        std::pair<uint32, uint8>(key, 0));
+    auto found = std::lower_bound(
+        lookup.exact.begin(), lookup.exact.end(), std::pair<uint32, uint8>(key, 0));
     if (found != lookup.exact.end() && found->first == key)
         return found->second;
     return lookup.nearest[((color.red >> 3) << 10) | ((color.green >> 3) << 5) | (color.blue >> 3)];

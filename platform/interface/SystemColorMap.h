@@ -27,12 +27,13 @@ constexpr int kSystemColorCount = 256;
 // The 256 colours, indexed by a B_CMAP8 pixel.
 const rgb_color* SystemColorMap();
 
-// The index whose colour is nearest to `color`. A colour present in the map
-// gives the lowest index holding it (black, which the cube repeats, gives 0); a colour whose alpha is below 128, or that equals
+// The index whose colour is nearest to `color`. A colour present in the
+// map gives the lowest index holding it (black, which the cube repeats,
+// gives 0). A colour whose alpha is below 128, or that equals
 // B_TRANSPARENT_COLOR in red, green and blue, gives B_TRANSPARENT_MAGIC_CMAP8.
 // Other colours give the nearest of indexes 0 to 254 (squared distance in
-// red, green and blue, looked up at 5 bits a channel), so it is cheap enough
-// for a loop over pixels.
+// red, green and blue, looked up at 5 bits a channel), so it is cheap
+// enough for a loop over pixels.
 uint8 IndexForColor(rgb_color color);
 
 } // namespace platform

@@ -168,8 +168,8 @@ bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idF
     return true;
 }
 
-bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFound,
-    const char** nameFound, size_t* lengthFound)
+bool BResources::GetResourceInfo(
+    type_code byType, int32 andIndex, int32* idFound, const char** nameFound, size_t* lengthFound)
 {
     if (!fContents || andIndex < 0)
         return false;
@@ -185,8 +185,8 @@ bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFoun
     return false;
 }
 
-bool BResources::GetResourceInfo(type_code byType, int32 andId, const char** nameFound,
-    size_t* lengthFound)
+bool BResources::GetResourceInfo(
+    type_code byType, int32 andId, const char** nameFound, size_t* lengthFound)
 {
     const platform::ResourceEntry* entry = Find(byType, andId);
     if (entry == nullptr)
@@ -195,8 +195,8 @@ bool BResources::GetResourceInfo(type_code byType, int32 andId, const char** nam
     return true;
 }
 
-bool BResources::GetResourceInfo(type_code byType, const char* andName, int32* idFound,
-    size_t* lengthFound)
+bool BResources::GetResourceInfo(
+    type_code byType, const char* andName, int32* idFound, size_t* lengthFound)
 {
     const platform::ResourceEntry* entry = Find(byType, andName);
     if (entry == nullptr)

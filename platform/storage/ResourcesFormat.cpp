@@ -147,7 +147,12 @@ status_t ElfImageEnd(const ReadAtFunction& readAt, uint64 fileSize, uint64* end)
     status_t status = readAt(0, header, fileSize < 64 ? 52 : 64);
     if (status != B_OK)
         return status;
-    if (std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[5] != 1)
+    if (std::memcmp(header,
+            "\x7f"
+            "ELF",
+            4)
+            != 0
+        || header[5] != 1)
         return B_BAD_TYPE;
     bool is64 = header[4] == 2;
     if (!is64 && header[4] != 1)

@@ -64,7 +64,8 @@ std::vector<uint8> EncodeResourceSection(const std::vector<ResourceEntry>& entri
 
 // Reads a whole section (from its magic to the end of the file). B_OK, or
 // B_BAD_DATA when it is damaged in any way listed above.
-status_t DecodeResourceSection(const uint8* bytes, size_t size, std::vector<ResourceEntry>* entries);
+status_t DecodeResourceSection(
+    const uint8* bytes, size_t size, std::vector<ResourceEntry>* entries);
 
 // Reads exactly `size` bytes at `offset`, or fails with a status.
 using ReadAtFunction = std::function<status_t(uint64 offset, void* buffer, size_t size)>;

@@ -24,8 +24,8 @@ TEST(IconFiles, PngIconsMatchTheCarriedIcons)
             resources.LoadResource(edge == 32 ? 'ICON' : 'MICN', 101, &size));
         ASSERT_EQ(size, size_t(edge * edge));
 
-        std::string path = WHIRLIGRAM_BINARY_DIR "/resources/whirligram-" + std::to_string(edge)
-            + ".png";
+        std::string path
+            = WHIRLIGRAM_BINARY_DIR "/resources/whirligram-" + std::to_string(edge) + ".png";
         png_image image {};
         image.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;

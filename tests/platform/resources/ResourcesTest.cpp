@@ -283,16 +283,14 @@ TEST(Resources, DamagedSectionsGiveBadData)
         { "data offset past the end",
             [&](auto& b) { Put32(b, index + 16, uint32(b.size() - start)); } },
         { "huge data size", [&](auto& b) { Put32(b, index + 20, 0xffffffff); } },
-        { "data reaches past the end",
-            [&](auto& b) { Put32(b, index + 5 * entry + 20, 5); } },
+        { "data reaches past the end", [&](auto& b) { Put32(b, index + 5 * entry + 20, 5); } },
         { "data inside the index", [&](auto& b) { Put32(b, index + 16, 8); } },
         { "two resources overlap",
             [&](auto& b) { Put32(b, index + entry + 16, Get32(b, index + 16) + 4); } },
         { "name without its zero",
             [&](auto& b) { Put32(b, index + 12, Get32(b, index + 12) + 1); } },
         { "huge name size", [&](auto& b) { Put32(b, index + 12, 0xfffffff0); } },
-        { "two resources share type and id",
-            [&](auto& b) { Put32(b, index + 4, 1); } },
+        { "two resources share type and id", [&](auto& b) { Put32(b, index + 4, 1); } },
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.what);
