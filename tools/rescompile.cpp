@@ -5,7 +5,6 @@
 //   rescompile link DEFINITION -- LINK COMMAND...
 //                                             run the link command, then append to the
 //                                             file it names after -o (a link launcher)
-//   rescompile write DEFINITION OUTPUT        write a file of resources alone
 //   rescompile png ICON OUTPUT                an icon's pixel grid as a PNG with alpha
 //   rescompile fill DEFINITION TEMPLATE OUTPUT
 //                                             copy TEMPLATE, replacing @VERSION@,
@@ -479,16 +478,6 @@ void AppendToExecutable(const Definition& definition, const std::string& path)
         Fail(path, std::strerror(errno));
 }
 
-void WriteResourceFile(const Definition& definition, const std::string& path)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        Fail(path, std::strerror(errno));
-    WriteAll(fd, platform::EncodeResourceSection(definition.entries), path);
-    if (::close(fd) != 0)
-        Fail(path, std::strerror(errno));
-}
-
 std::string EscapeXml(const std::string& text)
 {
     std::string out;
@@ -572,7 +561,6 @@ int Usage()
     std::fprintf(stderr,
         "usage: rescompile append DEFINITION EXECUTABLE\n"
         "       rescompile link DEFINITION -- LINK COMMAND...\n"
-        "       rescompile write DEFINITION OUTPUT\n"
         "       rescompile png ICON OUTPUT\n"
         "       rescompile fill DEFINITION TEMPLATE OUTPUT\n");
     return 2;
@@ -590,8 +578,6 @@ int main(int argc, char** argv)
             return LinkThenAppend(argv[2], argc - 4, argv + 4);
         if (command == "append" && argc == 4)
             AppendToExecutable(ReadDefinition(argv[2]), argv[3]);
-        else if (command == "write" && argc == 4)
-            WriteResourceFile(ReadDefinition(argv[2]), argv[3]);
         else if (command == "png" && argc == 4)
             WritePng(ReadIcon(argv[2]), argv[3]);
         else if (command == "fill" && argc == 5)

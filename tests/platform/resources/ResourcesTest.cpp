@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -219,6 +220,21 @@ TEST(Resources, TheExecutableStillRunsAndFindsItsOwnIcon)
             + " pixels, " + std::to_string(opaque) + " opaque\n";
     }
     EXPECT_EQ(output, expected);
+}
+
+TEST(Resources, WritingTheResourcesAgainReplacesThem)
+{
+    const std::string copy = testing::TempDir() + "/carrier-copy";
+    std::vector<uint8> original = ReadBytes(kCarrier);
+    std::ofstream(copy, std::ios::binary)
+        .write(reinterpret_cast<const char*>(original.data()), original.size());
+    const std::string command = std::string(WHIRLIGRAM_BINARY_DIR "/tools/rescompile append ")
+        + WHIRLIGRAM_SOURCE_DIR "/resources/whirligram.rdef " + copy;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(copy), original);
+    BResources resources;
+    ASSERT_EQ(resources.SetTo(copy.c_str()), B_OK);
+    EXPECT_EQ(resources.CountResources(), 6);
 }
 
 TEST(Resources, FilesWithoutResourcesGiveAnError)
