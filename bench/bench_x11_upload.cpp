@@ -23,7 +23,9 @@ public:
     void Key(const platform::x11::KeyInput&) override { }
     void Activated(bool) override { }
     void CloseRequested() override { }
-    void FrameChanged(int, int, int, int) override { }
+    void Moved(int, int) override { }
+    void Resized(int, int) override { }
+    void ModifiersChanged(uint32) override { }
     void PopupDismissed() override { }
 };
 

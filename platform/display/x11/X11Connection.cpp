@@ -105,7 +105,7 @@ std::unique_ptr<Connection> Connection::Open(std::string* why)
     static const char* const kAtomNames[] = { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS",
         "WM_STATE", "UTF8_STRING", "TARGETS", "TEXT", "CLIPBOARD", "MULTIPLE", "INCR", "TIMESTAMP",
         "_NET_WM_NAME", "_NET_WM_ICON_NAME", "_NET_WM_PID", "_NET_WM_ICON", "_NET_WM_WINDOW_TYPE",
-        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+        "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY",
         "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_STATE",
         "_NET_WM_STATE_MODAL", "_MOTIF_WM_HINTS", "_WHIRLIGRAM_SELECTION", "_WHIRLIGRAM_WAKE" };
     constexpr int kAtomCount = sizeof kAtomNames / sizeof kAtomNames[0];

@@ -3,7 +3,7 @@
 #include "display/x11/X11Window.h"
 
 #include "display/x11/X11Keys.h"
-#include "display/x11/X11KitCodes.h"
+#include <InterfaceDefs.h>
 
 #include <X11/keysym.h>
 #include <X11/Xutil.h>
@@ -106,14 +106,17 @@ void X11Window::HandleConfigure(XConfigureEvent& e)
         ::Window child;
         XTranslateCoordinates(fConnection.X(), fWindow, fConnection.Root(), 0, 0, &x, &y, &child);
     }
-    bool changed = x != fX || y != fY || e.width != fWidth || e.height != fHeight;
+    bool moved = x != fX || y != fY;
+    bool resized = e.width != fWidth || e.height != fHeight;
     fX = x;
     fY = y;
     fWidth = e.width;
     fHeight = e.height;
     EnsureBacking(fWidth, fHeight);
-    if (changed)
-        fSink->FrameChanged(fX, fY, fWidth, fHeight);
+    if (moved)
+        fSink->Moved(fX, fY);
+    if (resized)
+        fSink->Resized(fWidth, fHeight);
 }
 
 void X11Window::HandleFocus(XFocusChangeEvent& e)
@@ -192,8 +195,23 @@ void X11Window::HandleKey(XKeyEvent& e)
     }
     if (symbol == NoSymbol)
         symbol = XLookupKeysym(&plain, 0);
-    if (IsModifierKey(symbol))
+    if (IsModifierKey(symbol)) {
+        // The state is the one before the event; work out the one after.
+        unsigned after = fullState;
+        unsigned mask = 0;
+        KeySym sym = XLookupKeysym(&e, 0);
+        if (sym == XK_Shift_L || sym == XK_Shift_R)
+            mask = ShiftMask;
+        else if (sym == XK_Control_L || sym == XK_Control_R)
+            mask = ControlMask;
+        else if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R)
+            mask = Mod1Mask;
+        else if (sym == XK_Super_L || sym == XK_Super_R)
+            mask = Mod4Mask;
+        after = down ? (after | mask) : (after & ~mask);
+        fSink->ModifiersChanged(ModifiersFromState(after, down ? sym : NoSymbol));
         return;
+    }
 
     KeyInput input;
     input.down = down;
@@ -205,6 +223,8 @@ void X11Window::HandleKey(XKeyEvent& e)
     if (special) {
         input.bytes = std::string(1, char(special));
         input.rawChar = special;
+        if (special == B_FUNCTION_KEY)
+            input.key = int32(B_F1_KEY + (symbol - XK_F1));
     } else {
         if (text.empty() || uint8(text[0]) < 0x20 || text == "\x7f")
             return; // nothing to type

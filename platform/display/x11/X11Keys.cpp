@@ -1,6 +1,6 @@
 #include "display/x11/X11Keys.h"
 
-#include "display/x11/X11KitCodes.h"
+#include <InterfaceDefs.h>
 
 #include <X11/keysym.h>
 

@@ -94,24 +94,28 @@ void Selections::SetText(Selection which, const std::string& text)
     });
 }
 
-std::string Selections::Text(Selection which, int timeoutMs)
+bool Selections::Text(Selection which, std::string* text, int timeoutMs)
 {
     Atom selection = AtomOf(which);
+    text->clear();
     {
         std::lock_guard<std::mutex> guard(fLock);
         const Owned& owned = OwnedOf(selection);
-        if (owned.owned)
-            return owned.text;
+        if (owned.owned) {
+            *text = owned.text;
+            return true;
+        }
     }
     // The answer comes through the display thread's event loop.
     assert(!fConnection.InDisplayThread());
     if (fConnection.InDisplayThread())
-        return {};
+        return false;
 
     std::lock_guard<std::mutex> oneReader(fReadLock);
     std::unique_lock<std::mutex> guard(fLock);
     fWaiting = true;
     fDone = false;
+    fGotText = false;
     fTriedString = false;
     fWaitingFor = selection;
     fReceived.clear();
@@ -124,7 +128,10 @@ std::string Selections::Text(Selection which, int timeoutMs)
     guard.lock();
     fAnswered.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return fDone; });
     fWaiting = false;
-    return fDone ? fReceived : std::string();
+    if (!fDone || !fGotText)
+        return false;
+    *text = fReceived;
+    return true;
 }
 
 void Selections::HandleEvent(XEvent& event)
@@ -232,10 +239,13 @@ void Selections::ReceiveNotify(XSelectionEvent& notify)
     XGetWindowProperty(display, fConnection.HelperWindow(), notify.property, 0, 1 << 24, True,
         AnyPropertyType, &type, &format, &count, &after, &data);
     if (data && format == 8) {
+        fGotText = true;
         if (type == fConnection.atoms().UTF8_STRING)
             fReceived.assign(reinterpret_cast<char*>(data), count);
         else if (type == XA_STRING)
             fReceived = Utf8FromLatin1(data, count);
+        else
+            fGotText = false;
         // INCR (a text too large for one property) is not read.
     }
     if (data)

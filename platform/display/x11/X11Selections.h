@@ -9,6 +9,7 @@
 // may be called from any other thread; the state is guarded by fLock.
 #pragma once
 
+#include "display/Display.h"
 #include "display/x11/X11Connection.h"
 
 #include <condition_variable>
@@ -17,7 +18,7 @@
 
 namespace platform::x11 {
 
-enum class Selection { kClipboard, kPrimary };
+using platform::Selection;
 
 class Selections : public EventTarget {
 public:
@@ -25,9 +26,9 @@ public:
     ~Selections() override; // display thread
 
     void SetText(Selection which, const std::string& text);
-    // The selection's text; empty when it is empty, nobody owns it or the
-    // owner does not answer within timeoutMs.
-    std::string Text(Selection which, int timeoutMs = 1000);
+    // The selection's text; false when nobody owns it, the owner offers no
+    // text or does not answer within timeoutMs.
+    bool Text(Selection which, std::string* text, int timeoutMs = 2000);
 
     void HandleEvent(XEvent& event) override;
 
@@ -53,6 +54,7 @@ private:
     bool fWaiting = false;
     bool fTriedString = false;
     bool fDone = false;
+    bool fGotText = false;
     Atom fWaitingFor = 0;
     std::string fReceived;
     unsigned fSerial = 0;

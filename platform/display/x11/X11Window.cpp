@@ -199,20 +199,24 @@ void X11Window::WriteMotifHints()
         return;
     MotifHints hints {};
     hints.flags = kMotifFunctions | kMotifDecorations;
-    hints.functions = kFunctionMove;
-    hints.decorations = kDecorBorder | kDecorTitle | kDecorMenu;
+    hints.functions = fSettings.movable ? kFunctionMove : 0;
+    hints.decorations
+        = fSettings.kind == WindowKind::kBorderless ? 0 : kDecorBorder | kDecorTitle | kDecorMenu;
+    unsigned long decorations = 0;
     if (fSettings.resizable) {
         hints.functions |= kFunctionResize;
-        hints.decorations |= kDecorResizeHandle;
+        decorations |= kDecorResizeHandle;
     }
     if (fSettings.zoomable && fSettings.resizable) {
         hints.functions |= kFunctionMaximize;
-        hints.decorations |= kDecorMaximize;
+        decorations |= kDecorMaximize;
     }
     if (fSettings.minimizable) {
         hints.functions |= kFunctionMinimize;
-        hints.decorations |= kDecorMinimize;
+        decorations |= kDecorMinimize;
     }
+    if (hints.decorations)
+        hints.decorations |= decorations;
     if (fSettings.closable)
         hints.functions |= kFunctionClose;
     Atom motif = fConnection.atoms()._MOTIF_WM_HINTS;
@@ -225,7 +229,8 @@ void X11Window::WriteWindowType()
     const Atoms& atoms = fConnection.atoms();
     Atom type = atoms._NET_WM_WINDOW_TYPE_NORMAL;
     if (fSettings.kind == WindowKind::kDialog)
-        type = atoms._NET_WM_WINDOW_TYPE_DIALOG;
+        type = fSettings.floating ? atoms._NET_WM_WINDOW_TYPE_UTILITY
+                                  : atoms._NET_WM_WINDOW_TYPE_DIALOG;
     else if (fSettings.kind == WindowKind::kPopup)
         type = atoms._NET_WM_WINDOW_TYPE_POPUP_MENU;
     XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32,
@@ -338,14 +343,28 @@ void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int max
     WriteSizeHints();
 }
 
-void X11Window::SetFlags(bool resizable, bool zoomable, bool minimizable, bool closable)
+void X11Window::SetFlags(const WindowSettings& settings)
 {
-    fSettings.resizable = resizable;
-    fSettings.zoomable = zoomable;
-    fSettings.minimizable = minimizable;
-    fSettings.closable = closable;
+    fSettings.movable = settings.movable;
+    fSettings.resizable = settings.resizable;
+    fSettings.zoomable = settings.zoomable;
+    fSettings.minimizable = settings.minimizable;
+    fSettings.closable = settings.closable;
+    fSettings.modal = settings.modal;
+    fSettings.floating = settings.floating;
     WriteSizeHints();
     WriteMotifHints();
+    WriteWindowType();
+}
+
+void X11Window::Minimize(bool minimize)
+{
+    if (!fShown || fSettings.kind == WindowKind::kPopup)
+        return;
+    if (minimize)
+        XIconifyWindow(fConnection.X(), fWindow, fConnection.ScreenNumber());
+    else
+        XMapRaised(fConnection.X(), fWindow);
 }
 
 void X11Window::SetTransientFor(::Window parent)
@@ -424,29 +443,6 @@ void X11Window::Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int 
         }
     }
     XFlush(display);
-}
-
-std::vector<uint8> X11Window::ReadBack(int* width, int* height)
-{
-    *width = fWidth;
-    *height = fHeight;
-    std::vector<uint8> pixels(size_t(fWidth) * fHeight * 4);
-    XImage* image = XGetImage(
-        fConnection.X(), fBacking, 0, 0, unsigned(fWidth), unsigned(fHeight), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    for (int y = 0; y < fHeight; y++) {
-        for (int x = 0; x < fWidth; x++) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            uint8* out = &pixels[(size_t(y) * fWidth + x) * 4];
-            out[0] = uint8(pixel & 0xff);
-            out[1] = uint8((pixel >> 8) & 0xff);
-            out[2] = uint8((pixel >> 16) & 0xff);
-            out[3] = 255;
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
 }
 
 } // namespace platform::x11

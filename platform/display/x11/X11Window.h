@@ -40,7 +40,7 @@ struct KeyInput {
     bool down = true;
     std::string bytes; // UTF-8, or the kit's code of a special key
     int32 rawChar = 0; // the key without modifiers, for shortcuts
-    int32 key = 0; // the X key code
+    int32 key = 0; // the X key code; B_F1_KEY... for function keys
     uint32 modifiers = 0;
     bool repeat = false;
     bigtime_t when = 0;
@@ -51,11 +51,15 @@ public:
     virtual ~WindowSink() = default;
     virtual void Pointer(const PointerInput& input) = 0;
     virtual void Key(const KeyInput& input) = 0;
+    // A modifier key went down or up; the kit's mask after it.
+    virtual void ModifiersChanged(uint32 modifiers) = 0;
     virtual void Activated(bool active) = 0;
     // The window manager's close box.
     virtual void CloseRequested() = 0;
-    // The content moved or changed size (screen coordinates of its top-left).
-    virtual void FrameChanged(int x, int y, int width, int height) = 0;
+    // The user or the window manager moved the content (screen coordinates
+    // of its top-left) or changed its size (in pixels).
+    virtual void Moved(int x, int y) = 0;
+    virtual void Resized(int width, int height) = 0;
     // A popup lost its grab to a click outside all of the program's windows,
     // or the keyboard focus went elsewhere.
     virtual void PopupDismissed() = 0;
@@ -64,6 +68,7 @@ public:
 enum class WindowKind {
     kNormal, // a titled document window
     kDialog, // alerts and panels: transient for their parent
+    kBorderless, // no decoration, but managed
     kPopup, // menus: override-redirect, grab the pointer while shown
 };
 
@@ -71,11 +76,13 @@ struct WindowSettings {
     WindowKind kind = WindowKind::kNormal;
     int x = 0, y = 0, width = 1, height = 1; // content, screen coordinates
     std::string title;
+    bool movable = true;
     bool resizable = true;
     bool zoomable = true;
     bool minimizable = true;
     bool closable = true;
     bool modal = false;
+    bool floating = false;
     // Size limits in pixels; zero or less means no limit.
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     ::Window transientFor = 0;
@@ -100,7 +107,10 @@ public:
     void ResizeTo(int width, int height);
     void SetTitle(const std::string& title);
     void SetSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight);
-    void SetFlags(bool resizable, bool zoomable, bool minimizable, bool closable);
+    void Minimize(bool minimize);
+    // Takes movable, resizable, zoomable, minimizable, closable, modal and
+    // floating from settings.
+    void SetFlags(const WindowSettings& settings);
     void SetTransientFor(::Window parent);
     // Pixels of the icon, one 32-bit ARGB value each, row by row.
     void SetIcon(int width, int height, const uint32* argb);
@@ -114,9 +124,6 @@ public:
     };
     void Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int bitsHeight,
         const std::vector<Area>& areas);
-
-    // Reads the server-side copy back (for tests): B, G, R, A per pixel.
-    std::vector<uint8> ReadBack(int* width, int* height);
 
     void HandleEvent(XEvent& event) override;
     bool ContainsScreenPoint(int x, int y) const override;

@@ -7,60 +7,44 @@
 
 namespace test {
 
-using platform::x11::KeyInput;
-using platform::x11::PointerInput;
-using platform::x11::WindowSettings;
-using platform::x11::X11Window;
+using platform::NativeWindowSettings;
+using platform::x11::X11NativeWindow;
 
-void RecordingSink::Pointer(const PointerInput& input)
+RecordingLooper::RecordingLooper()
+    : BLooper("recording")
 {
-    std::lock_guard<std::mutex> guard(lock);
-    pointer.push_back(input);
-    changed.notify_all();
 }
 
-void RecordingSink::Key(const KeyInput& input)
+void RecordingLooper::DispatchMessage(BMessage* message, BHandler*)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    keys.push_back(input);
-    changed.notify_all();
+    // Everything is kept, B_QUIT_REQUESTED too: it is what the close box sends.
+    std::lock_guard<std::mutex> guard(fLock);
+    fMessages.push_back(*message);
+    fChanged.notify_all();
 }
 
-void RecordingSink::Activated(bool active)
+bool RecordingLooper::WaitFor(
+    const std::function<bool(const std::vector<BMessage>&)>& check, int timeoutMs)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    activations.push_back(active);
-    changed.notify_all();
+    std::unique_lock<std::mutex> guard(fLock);
+    return fChanged.wait_for(
+        guard, std::chrono::milliseconds(timeoutMs), [&] { return check(fMessages); });
 }
 
-void RecordingSink::CloseRequested()
+std::vector<BMessage> RecordingLooper::Messages()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    closeRequests++;
-    changed.notify_all();
+    std::lock_guard<std::mutex> guard(fLock);
+    return fMessages;
 }
 
-void RecordingSink::FrameChanged(int x, int y, int width, int height)
+std::vector<BMessage> RecordingLooper::Messages(uint32 what)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    frameX = x;
-    frameY = y;
-    frameWidth = width;
-    frameHeight = height;
-    changed.notify_all();
-}
-
-void RecordingSink::PopupDismissed()
-{
-    std::lock_guard<std::mutex> guard(lock);
-    dismissals++;
-    changed.notify_all();
-}
-
-bool RecordingSink::WaitFor(const std::function<bool()>& check, int timeoutMs)
-{
-    std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), check);
+    std::vector<BMessage> found;
+    for (BMessage& message : Messages()) {
+        if (message.what == what)
+            found.push_back(message);
+    }
+    return found;
 }
 
 bool Eventually(const std::function<bool()>& check, int timeoutMs)
@@ -74,22 +58,39 @@ bool Eventually(const std::function<bool()>& check, int timeoutMs)
     return true;
 }
 
+NativeWindowSettings MainWindowSettings()
+{
+    NativeWindowSettings settings;
+    settings.x = 100;
+    settings.y = 100;
+    settings.width = 601;
+    settings.height = 531;
+    settings.title = "Whirligram v1.2";
+    settings.resizable = false;
+    settings.zoomable = false;
+    return settings;
+}
+
 void X11Test::SetUp()
 {
     fServer = std::make_unique<XvfbServer>(ServerOptions());
     ASSERT_TRUE(fServer->IsRunning()) << fServer->Error();
     fServer->ExportDisplay();
     std::string why;
-    fConnection = platform::x11::Connection::Open(&why);
-    ASSERT_TRUE(fConnection) << why;
+    fDisplay = platform::x11::X11Display::Open(&why);
+    ASSERT_TRUE(fDisplay) << why;
+    fConnection = &fDisplay->connection();
 }
 
 void X11Test::TearDown()
 {
-    for (X11Window* window : fWindows)
-        fConnection->Call([window] { delete window; });
     fWindows.clear();
-    fConnection.reset();
+    for (RecordingLooper* looper : fLoopers) {
+        if (looper->Lock())
+            looper->Quit();
+    }
+    fLoopers.clear();
+    fDisplay.reset();
     fServer.reset();
 }
 
@@ -101,41 +102,46 @@ std::string X11Test::Run(const std::string& command)
     return output;
 }
 
-std::string X11Test::WindowIdText(const X11Window& window) const
+std::string X11Test::IdText(const X11NativeWindow& window) const
 {
     char text[32];
     snprintf(text, sizeof text, "0x%lx", window.Id());
     return text;
 }
 
-X11Window* X11Test::MakeWindow(const WindowSettings& settings, RecordingSink* sink, bool show)
+bool X11Test::IsOnScreen(const X11NativeWindow& window)
 {
-    X11Window* window = nullptr;
+    int state = IsUnmapped;
     fConnection->Call([&] {
-        window = new X11Window(*fConnection, settings, sink);
-        if (show)
-            window->Show();
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(fConnection->X(), window.Id(), &attributes))
+            state = attributes.map_state;
     });
-    fWindows.push_back(window);
+    return state == IsViewable;
+}
+
+X11NativeWindow* X11Test::MakeWindow(
+    const NativeWindowSettings& settings, RecordingLooper** looperOut, bool show)
+{
+    RecordingLooper* looper = new RecordingLooper();
+    looper->Run();
+    fLoopers.push_back(looper);
+    if (looperOut)
+        *looperOut = looper;
+    std::unique_ptr<platform::NativeWindow> made
+        = fDisplay->CreateWindow(settings, BMessenger(looper));
+    auto* window = static_cast<X11NativeWindow*>(made.release());
+    fWindows.emplace_back(window);
     if (show) {
-        bool viewable = Eventually([&] {
-            int state = IsUnmapped;
-            fConnection->Call([&] {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(fConnection->X(), window->Id(), &attributes))
-                    state = attributes.map_state;
-            });
-            return state == IsViewable;
-        });
-        EXPECT_TRUE(viewable);
+        window->Show();
+        EXPECT_TRUE(Eventually([&] { return IsOnScreen(*window); }));
     }
     return window;
 }
 
-void X11Test::DestroyWindow(X11Window* window)
+void X11Test::DestroyWindow(X11NativeWindow* window)
 {
-    fConnection->Call([window] { delete window; });
-    std::erase(fWindows, window);
+    std::erase_if(fWindows, [window](const auto& w) { return w.get() == window; });
 }
 
 std::vector<uint8> X11Test::Screenshot(const std::string& windowId, int* width, int* height)

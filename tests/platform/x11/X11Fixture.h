@@ -1,43 +1,44 @@
-// A private X server and a connection to it, for the tests of the X11 display.
+// A private X server and the X11 display on it, for the tests of the X11
+// display. Windows are made through the seam, with a looper standing in for
+// the BWindow that would receive their messages.
 #pragma once
 
 // gtest first: Xlib's macros (None, Bool, Status) would break its headers.
 #include <gtest/gtest.h>
 
-#include "display/x11/X11Connection.h"
-#include "display/x11/X11Window.h"
+#include "display/x11/X11Display.h"
 #include "Xvfb.h"
+
+#include <Looper.h>
+#include <Message.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace test {
 
-// Records what windows report, for tests to wait on.
-class RecordingSink : public platform::x11::WindowSink {
+// Keeps a copy of every message the display posts to a window.
+class RecordingLooper : public BLooper {
 public:
-    void Pointer(const platform::x11::PointerInput& input) override;
-    void Key(const platform::x11::KeyInput& input) override;
-    void Activated(bool active) override;
-    void CloseRequested() override;
-    void FrameChanged(int x, int y, int width, int height) override;
-    void PopupDismissed() override;
+    RecordingLooper();
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
 
-    // Waits up to timeoutMs until check() (called with the lock held) holds.
-    bool WaitFor(const std::function<bool()>& check, int timeoutMs = 5000);
+    // Waits up to timeoutMs until check(messages) holds.
+    bool WaitFor(
+        const std::function<bool(const std::vector<BMessage>&)>& check, int timeoutMs = 5000);
+    std::vector<BMessage> Messages();
+    // The messages with the code what.
+    std::vector<BMessage> Messages(uint32 what);
 
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<platform::x11::PointerInput> pointer;
-    std::vector<platform::x11::KeyInput> keys;
-    std::vector<bool> activations;
-    int closeRequests = 0;
-    int dismissals = 0;
-    int frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::vector<BMessage> fMessages;
 };
 
 // Waits up to timeoutMs for check() to hold, polling.
@@ -51,17 +52,24 @@ protected:
 
     // Runs a command against the test's server; fails the test when it fails.
     std::string Run(const std::string& command);
-    std::string WindowIdText(const platform::x11::X11Window& window) const;
-    // Creates and shows a window on the display thread; waits until mapped.
-    platform::x11::X11Window* MakeWindow(
-        const platform::x11::WindowSettings& settings, RecordingSink* sink, bool show = true);
-    void DestroyWindow(platform::x11::X11Window* window);
-    // Screenshot of a window as B, G, R, A bytes.
+    std::string IdText(const platform::x11::X11NativeWindow& window) const;
+    // Makes a window aimed at a new looper; shows it and waits until the
+    // server has mapped it.
+    platform::x11::X11NativeWindow* MakeWindow(
+        const platform::NativeWindowSettings& settings, RecordingLooper** looper, bool show = true);
+    void DestroyWindow(platform::x11::X11NativeWindow* window);
+    bool IsOnScreen(const platform::x11::X11NativeWindow& window);
+    // Screenshot of a window (or "root") as B, G, R, A bytes.
     std::vector<uint8> Screenshot(const std::string& windowId, int* width, int* height);
 
     std::unique_ptr<XvfbServer> fServer;
-    std::unique_ptr<platform::x11::Connection> fConnection;
-    std::vector<platform::x11::X11Window*> fWindows;
+    std::unique_ptr<platform::x11::X11Display> fDisplay;
+    platform::x11::Connection* fConnection = nullptr;
+    std::vector<std::unique_ptr<platform::x11::X11NativeWindow>> fWindows;
+    std::vector<RecordingLooper*> fLoopers;
 };
+
+// The main window's settings: frame (100, 100, 700, 630), fixed size.
+platform::NativeWindowSettings MainWindowSettings();
 
 } // namespace test

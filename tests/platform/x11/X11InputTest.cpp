@@ -1,17 +1,45 @@
 // Input as the X server delivers it (driven by xdotool) reaching a window
-// in the kit's terms.
+// as the kit's messages.
 #include "X11Fixture.h"
 
-#include "display/x11/X11KitCodes.h"
+#include <AppDefs.h>
+#include <InterfaceDefs.h>
 
-using platform::x11::KeyInput;
-using platform::x11::PointerInput;
-using platform::x11::WindowKind;
-using platform::x11::WindowSettings;
-using platform::x11::X11Window;
+using platform::NativeWindowKind;
+using platform::NativeWindowSettings;
+using platform::x11::X11NativeWindow;
 
 namespace test {
 namespace {
+
+int32 Int32(const BMessage& message, const char* name)
+{
+    int32 value = -1;
+    message.FindInt32(name, &value);
+    return value;
+}
+
+BPoint Point(const BMessage& message, const char* name)
+{
+    BPoint point(-1, -1);
+    message.FindPoint(name, &point);
+    return point;
+}
+
+std::string Bytes(const BMessage& message)
+{
+    std::string bytes;
+    message.FindString("bytes", &bytes);
+    return bytes;
+}
+
+size_t Count(const std::vector<BMessage>& messages, uint32 what)
+{
+    size_t count = 0;
+    for (const BMessage& message : messages)
+        count += message.what == what;
+    return count;
+}
 
 class X11InputTest : public X11Test {
 protected:
@@ -20,85 +48,102 @@ protected:
         X11Test::SetUp();
         if (HasFatalFailure())
             return;
-        WindowSettings settings;
+        NativeWindowSettings settings;
         settings.x = 100;
         settings.y = 100;
         settings.width = 400;
         settings.height = 300;
         settings.title = "input";
-        fWindow = MakeWindow(settings, &fSink);
-        fId = WindowIdText(*fWindow);
+        fWindow = MakeWindow(settings, &fLooper);
+        fId = IdText(*fWindow);
         // No window manager: give the window the keyboard focus ourselves.
-        fConnection->Call([this] { fWindow->Activate(); });
-        ASSERT_TRUE(fSink.WaitFor([this] { return !fSink.activations.empty(); }));
+        fWindow->Activate();
+        ASSERT_TRUE(fLooper->WaitFor([](auto& m) { return Count(m, B_WINDOW_ACTIVATED) > 0; }));
     }
 
-    // Key-downs seen so far, as their bytes.
-    std::vector<std::string> TypedBytes()
+    // The key-downs seen so far, once there are count of them.
+    std::vector<BMessage> KeyDowns(size_t count)
     {
-        std::vector<std::string> typed;
-        for (const KeyInput& key : fSink.keys) {
-            if (key.down)
-                typed.push_back(key.bytes);
-        }
-        return typed;
+        fLooper->WaitFor([count](auto& m) { return Count(m, B_KEY_DOWN) >= count; });
+        return fLooper->Messages(B_KEY_DOWN);
     }
 
-    RecordingSink fSink;
-    X11Window* fWindow = nullptr;
+    RecordingLooper* fLooper = nullptr;
+    X11NativeWindow* fWindow = nullptr;
     std::string fId;
 };
 
 TEST_F(X11InputTest, ClickArrivesAtItsPlaceWithButtonsAndClickCount)
 {
     Run("xdotool mousemove --window " + fId + " 30 40 click 1 click 1");
-    ASSERT_TRUE(fSink.WaitFor([this] {
-        int ups = 0;
-        for (const PointerInput& p : fSink.pointer)
-            ups += p.kind == PointerInput::kUp;
-        return ups == 2;
-    }));
-    std::vector<PointerInput> presses, releases;
-    for (const PointerInput& p : fSink.pointer) {
-        if (p.kind == PointerInput::kDown)
-            presses.push_back(p);
-        if (p.kind == PointerInput::kUp)
-            releases.push_back(p);
-    }
-    ASSERT_EQ(presses.size(), 2u);
-    EXPECT_EQ(presses[0].x, 30);
-    EXPECT_EQ(presses[0].y, 40);
-    EXPECT_EQ(presses[0].screenX, 130);
-    EXPECT_EQ(presses[0].screenY, 140);
-    EXPECT_EQ(presses[0].buttons, uint32(B_PRIMARY_MOUSE_BUTTON));
-    EXPECT_EQ(presses[0].clicks, 1);
-    EXPECT_EQ(presses[1].clicks, 2);
-    EXPECT_EQ(releases[0].buttons, 0u);
+    ASSERT_TRUE(fLooper->WaitFor([](auto& m) { return Count(m, B_MOUSE_UP) == 2; }));
+    std::vector<BMessage> downs = fLooper->Messages(B_MOUSE_DOWN);
+    std::vector<BMessage> ups = fLooper->Messages(B_MOUSE_UP);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(Point(downs[0], "where"), BPoint(30, 40));
+    EXPECT_EQ(Point(downs[0], "screen_where"), BPoint(130, 140));
+    EXPECT_EQ(Int32(downs[0], "buttons"), B_PRIMARY_MOUSE_BUTTON);
+    EXPECT_EQ(Int32(downs[0], "clicks"), 1);
+    EXPECT_EQ(Int32(downs[1], "clicks"), 2);
+    EXPECT_EQ(Int32(ups[0], "buttons"), 0);
+    int64 when = 0;
+    EXPECT_EQ(downs[0].FindInt64("when", &when), B_OK);
+    EXPECT_GT(when, 0);
+
+    BPoint where;
+    uint32 buttons = 99;
+    fWindow->GetPointer(&where, &buttons);
+    EXPECT_EQ(where, BPoint(30, 40));
+    EXPECT_EQ(buttons, 0u);
 }
 
 TEST_F(X11InputTest, DragReportsMotionWithTheButtonHeld)
 {
     Run("xdotool mousemove --window " + fId + " 10 10 mousedown 3 mousemove --window " + fId
         + " 60 70 mouseup 3");
-    ASSERT_TRUE(fSink.WaitFor([this] {
-        return !fSink.pointer.empty() && fSink.pointer.back().kind == PointerInput::kUp;
-    }));
+    ASSERT_TRUE(fLooper->WaitFor([](auto& m) { return Count(m, B_MOUSE_UP) == 1; }));
     bool sawHeldMotion = false;
-    for (const PointerInput& p : fSink.pointer) {
-        if (p.kind == PointerInput::kMoved && p.x == 60 && p.y == 70)
-            sawHeldMotion = p.buttons == uint32(B_SECONDARY_MOUSE_BUTTON);
+    for (const BMessage& moved : fLooper->Messages(B_MOUSE_MOVED)) {
+        if (Point(moved, "where") == BPoint(60, 70)) {
+            sawHeldMotion = Int32(moved, "buttons") == B_SECONDARY_MOUSE_BUTTON
+                && Int32(moved, "be:transit") == B_INSIDE_VIEW;
+        }
     }
     EXPECT_TRUE(sawHeldMotion);
+}
+
+TEST_F(X11InputTest, PointerCrossingTheEdgeSaysSo)
+{
+    Run("xdotool mousemove 600 600 mousemove --window " + fId + " 50 50 mousemove 600 600");
+    ASSERT_TRUE(fLooper->WaitFor([](auto& m) {
+        for (const BMessage& message : m) {
+            if (message.what == B_MOUSE_MOVED && Int32(message, "be:transit") == B_EXITED_VIEW)
+                return true;
+        }
+        return false;
+    }));
+    std::vector<int32> transits;
+    for (const BMessage& moved : fLooper->Messages(B_MOUSE_MOVED))
+        transits.push_back(Int32(moved, "be:transit"));
+    ASSERT_FALSE(transits.empty());
+    EXPECT_EQ(transits.front(), B_ENTERED_VIEW);
+    EXPECT_EQ(transits.back(), B_EXITED_VIEW);
 }
 
 TEST_F(X11InputTest, TypedTextArrivesAsUtf8)
 {
     Run("xdotool type --delay 20 'a Z7' && xdotool key eacute");
-    ASSERT_TRUE(fSink.WaitFor([this] { return TypedBytes().size() == 5; }));
+    std::vector<BMessage> downs = KeyDowns(5);
+    std::vector<std::string> typed;
+    for (const BMessage& down : downs)
+        typed.push_back(Bytes(down));
     std::vector<std::string> expected = { "a", " ", "Z", "7", "\xc3\xa9" };
-    EXPECT_EQ(TypedBytes(), expected);
+    EXPECT_EQ(typed, expected);
+    int8 byte = 0;
+    EXPECT_EQ(downs[2].FindInt8("byte", &byte), B_OK);
+    EXPECT_EQ(byte, 'Z');
     // Every key-down has its key-up.
-    EXPECT_TRUE(fSink.WaitFor([this] { return fSink.keys.size() == 10; }));
+    EXPECT_TRUE(fLooper->WaitFor([](auto& m) { return Count(m, B_KEY_UP) == 5; }));
 }
 
 TEST_F(X11InputTest, SpecialKeysArriveAsTheKitsCodes)
@@ -121,36 +166,44 @@ TEST_F(X11InputTest, SpecialKeysArriveAsTheKitsCodes)
         { "End", B_END },
         { "Prior", B_PAGE_UP },
         { "Next", B_PAGE_DOWN },
+        { "F3", B_FUNCTION_KEY },
     };
     std::string command = "xdotool key --delay 10";
     for (const Case& c : cases)
         command += std::string(" ") + c.keysym;
     Run(command);
     size_t count = sizeof cases / sizeof cases[0];
-    ASSERT_TRUE(fSink.WaitFor([&] { return TypedBytes().size() == count; })) << TypedBytes().size();
-    std::vector<std::string> typed = TypedBytes();
-    for (size_t i = 0; i < count; i++)
-        EXPECT_EQ(typed[i], std::string(1, cases[i].code)) << cases[i].keysym;
+    std::vector<BMessage> downs = KeyDowns(count);
+    ASSERT_EQ(downs.size(), count);
+    for (size_t i = 0; i < count; i++) {
+        EXPECT_EQ(Bytes(downs[i]), std::string(1, cases[i].code)) << cases[i].keysym;
+        EXPECT_EQ(Int32(downs[i], "raw_char"), cases[i].code) << cases[i].keysym;
+    }
+    EXPECT_EQ(Int32(downs.back(), "key"), B_F3_KEY);
 }
 
 TEST_F(X11InputTest, ControlIsTheCommandKeyAndKeepsTheLetter)
 {
     Run("xdotool key ctrl+c shift+Tab alt+x");
-    ASSERT_TRUE(fSink.WaitFor([this] { return TypedBytes().size() == 3; }));
-    std::vector<KeyInput> downs;
-    for (const KeyInput& key : fSink.keys) {
-        if (key.down)
-            downs.push_back(key);
-    }
-    EXPECT_EQ(downs[0].bytes, "c");
-    EXPECT_EQ(downs[0].rawChar, 'c');
-    EXPECT_EQ(downs[0].modifiers & (B_COMMAND_KEY | B_CONTROL_KEY),
-        uint32(B_COMMAND_KEY | B_CONTROL_KEY));
-    EXPECT_EQ(downs[1].bytes, std::string(1, B_TAB));
-    EXPECT_TRUE(downs[1].modifiers & B_SHIFT_KEY);
-    EXPECT_EQ(downs[2].bytes, "x");
-    EXPECT_TRUE(downs[2].modifiers & B_OPTION_KEY);
-    EXPECT_FALSE(downs[2].modifiers & B_COMMAND_KEY);
+    std::vector<BMessage> downs = KeyDowns(3);
+    ASSERT_EQ(downs.size(), 3u);
+    EXPECT_EQ(Bytes(downs[0]), "c");
+    EXPECT_EQ(Int32(downs[0], "raw_char"), 'c');
+    EXPECT_EQ(Int32(downs[0], "modifiers") & (B_COMMAND_KEY | B_CONTROL_KEY),
+        B_COMMAND_KEY | B_CONTROL_KEY);
+    EXPECT_EQ(Bytes(downs[1]), std::string(1, B_TAB));
+    EXPECT_TRUE(Int32(downs[1], "modifiers") & B_SHIFT_KEY);
+    EXPECT_EQ(Bytes(downs[2]), "x");
+    EXPECT_TRUE(Int32(downs[2], "modifiers") & B_OPTION_KEY);
+    EXPECT_FALSE(Int32(downs[2], "modifiers") & B_COMMAND_KEY);
+}
+
+TEST_F(X11InputTest, HeldModifierShowsInTheDisplaysState)
+{
+    Run("xdotool keydown shift");
+    EXPECT_TRUE(Eventually([this] { return fDisplay->Modifiers() & B_SHIFT_KEY; }));
+    Run("xdotool keyup shift");
+    EXPECT_TRUE(Eventually([this] { return !(fDisplay->Modifiers() & B_SHIFT_KEY); }));
 }
 
 TEST_F(X11InputTest, CloseBoxAsksTheWindowToQuit)
@@ -166,39 +219,36 @@ TEST_F(X11InputTest, CloseBoxAsksTheWindowToQuit)
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(fConnection->X(), fWindow->Id(), False, NoEventMask, &event);
     });
-    EXPECT_TRUE(fSink.WaitFor([this] { return fSink.closeRequests == 1; }));
+    EXPECT_TRUE(fLooper->WaitFor([](auto& m) { return Count(m, B_QUIT_REQUESTED) == 1; }));
 }
 
 TEST_F(X11InputTest, PopupClosesOnAClickOutsideAndHearsEscape)
 {
-    RecordingSink popupSink;
-    WindowSettings settings;
-    settings.kind = WindowKind::kPopup;
+    RecordingLooper* popupLooper = nullptr;
+    NativeWindowSettings settings;
+    settings.kind = NativeWindowKind::kPopup;
     settings.x = 150;
     settings.y = 150;
     settings.width = 80;
     settings.height = 60;
-    X11Window* popup = MakeWindow(settings, &popupSink);
+    X11NativeWindow* popup = MakeWindow(settings, &popupLooper);
 
     // Keys go to the open popup, wherever the focus was.
     Run("xdotool key Escape");
-    ASSERT_TRUE(popupSink.WaitFor([&] { return !popupSink.keys.empty(); }));
-    EXPECT_EQ(popupSink.keys[0].bytes, std::string(1, B_ESCAPE));
+    ASSERT_TRUE(popupLooper->WaitFor([](auto& m) { return Count(m, B_KEY_DOWN) == 1; }));
+    EXPECT_EQ(Bytes(popupLooper->Messages(B_KEY_DOWN)[0]), std::string(1, B_ESCAPE));
 
     // A click inside reaches the popup.
     Run("xdotool mousemove 160 160 click 1");
-    ASSERT_TRUE(popupSink.WaitFor([&] { return popupSink.pointer.size() >= 2; }));
-    EXPECT_EQ(popupSink.dismissals, 0);
+    ASSERT_TRUE(popupLooper->WaitFor([](auto& m) { return Count(m, B_MOUSE_UP) == 1; }));
+    EXPECT_EQ(Point(popupLooper->Messages(B_MOUSE_DOWN)[0], "where"), BPoint(10, 10));
 
     // A click on the window beneath closes it and goes no further.
-    size_t before = fSink.pointer.size();
     Run("xdotool mousemove 350 350 click 1");
-    ASSERT_TRUE(popupSink.WaitFor([&] { return popupSink.dismissals == 1; }));
-    bool pressReachedWindow = false;
-    for (size_t i = before; i < fSink.pointer.size(); i++)
-        pressReachedWindow = pressReachedWindow || fSink.pointer[i].kind == PointerInput::kDown;
-    EXPECT_FALSE(pressReachedWindow);
-    fConnection->Call([popup] { popup->Hide(); });
+    ASSERT_TRUE(
+        popupLooper->WaitFor([](auto& m) { return Count(m, platform::kMsgPopupDismissed) == 1; }));
+    EXPECT_EQ(Count(fLooper->Messages(), B_MOUSE_DOWN), 0u);
+    popup->Hide();
 }
 
 } // namespace

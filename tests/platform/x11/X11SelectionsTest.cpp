@@ -1,20 +1,22 @@
 // Copy and paste between clients through the CLIPBOARD and PRIMARY
-// selections. Two connections stand for two programs.
+// selections. Two displays stand for two programs.
 #include "X11Fixture.h"
-
-#include "display/x11/X11Selections.h"
 
 #include <X11/Xatom.h>
 
-using platform::x11::Connection;
-using platform::x11::Selection;
-using platform::x11::Selections;
+using platform::Selection;
+using platform::x11::X11Display;
 
 namespace test {
 namespace {
 
-// A loaded machine may take its time to answer.
-constexpr int kPatience = 5000;
+std::string TextOf(X11Display* display, Selection which)
+{
+    std::string text;
+    if (display->GetClipboardText(which, &text) != B_OK)
+        return "(none)";
+    return text;
+}
 
 class X11SelectionsTest : public X11Test {
 protected:
@@ -24,18 +26,14 @@ protected:
         if (HasFatalFailure())
             return;
         std::string why;
-        fOther = Connection::Open(&why);
+        fOther = X11Display::Open(&why);
         ASSERT_TRUE(fOther) << why;
-        fConnection->Call([this] { fMine = new Selections(*fConnection); });
-        fOther->Call([this] { fTheirs = new Selections(*fOther); });
+        fMine = fDisplay.get();
+        fTheirs = fOther.get();
     }
     void TearDown() override
     {
-        if (fOther)
-            fOther->Call([this] { delete fTheirs; });
         fOther.reset();
-        if (fConnection)
-            fConnection->Call([this] { delete fMine; });
         X11Test::TearDown();
     }
 
@@ -44,12 +42,13 @@ protected:
     {
         std::string result;
         *type = None;
-        fOther->Call([&] {
-            ::Display* display = fOther->X();
+        platform::x11::Connection& other = fOther->connection();
+        other.Call([&] {
+            ::Display* display = other.X();
             Atom targetAtom = XInternAtom(display, target, False);
             Atom property = XInternAtom(display, "_TEST_PASTE", False);
             XConvertSelection(
-                display, selection, targetAtom, property, fOther->HelperWindow(), CurrentTime);
+                display, selection, targetAtom, property, other.HelperWindow(), CurrentTime);
             // The helper's target would swallow the answer: wait for it here.
             XEvent event;
             XIfEvent(
@@ -61,7 +60,7 @@ protected:
             int format;
             unsigned long count, after;
             unsigned char* data = nullptr;
-            XGetWindowProperty(display, fOther->HelperWindow(), property, 0, 4096, True,
+            XGetWindowProperty(display, other.HelperWindow(), property, 0, 4096, True,
                 AnyPropertyType, type, &format, &count, &after, &data);
             if (data && format == 8)
                 result.assign(reinterpret_cast<char*>(data), count);
@@ -78,17 +77,17 @@ protected:
         return result;
     }
 
-    std::unique_ptr<Connection> fOther;
-    Selections* fMine = nullptr;
-    Selections* fTheirs = nullptr;
+    std::unique_ptr<X11Display> fOther;
+    X11Display* fMine = nullptr;
+    X11Display* fTheirs = nullptr;
 };
 
 TEST_F(X11SelectionsTest, CopiedTextReachesAnotherClientInEveryTextTarget)
 {
-    fMine->SetText(Selection::kClipboard, "r\xc3\xa9glage 250");
+    fMine->SetClipboardText(Selection::kClipboard, "r\xc3\xa9glage 250");
     // Our own copy needs no round trip.
-    EXPECT_EQ(fMine->Text(Selection::kClipboard), "r\xc3\xa9glage 250");
-    EXPECT_EQ(fTheirs->Text(Selection::kClipboard, kPatience), "r\xc3\xa9glage 250");
+    EXPECT_EQ(TextOf(fMine, Selection::kClipboard), "r\xc3\xa9glage 250");
+    EXPECT_EQ(TextOf(fTheirs, Selection::kClipboard), "r\xc3\xa9glage 250");
 
     Atom clipboard = fConnection->atoms().CLIPBOARD;
     Atom type;
@@ -102,20 +101,19 @@ TEST_F(X11SelectionsTest, CopiedTextReachesAnotherClientInEveryTextTarget)
 
 TEST_F(X11SelectionsTest, PrimaryIsSeparateAndANewOwnerTakesOver)
 {
-    fMine->SetText(Selection::kClipboard, "copied");
-    fMine->SetText(Selection::kPrimary, "selected");
-    EXPECT_EQ(fTheirs->Text(Selection::kPrimary, kPatience), "selected");
-    EXPECT_EQ(fTheirs->Text(Selection::kClipboard, kPatience), "copied");
+    fMine->SetClipboardText(Selection::kClipboard, "copied");
+    fMine->SetClipboardText(Selection::kPrimary, "selected");
+    EXPECT_EQ(TextOf(fTheirs, Selection::kPrimary), "selected");
+    EXPECT_EQ(TextOf(fTheirs, Selection::kClipboard), "copied");
 
-    fTheirs->SetText(Selection::kClipboard, "theirs");
-    EXPECT_TRUE(
-        Eventually([this] { return fMine->Text(Selection::kClipboard, kPatience) == "theirs"; }));
-    EXPECT_EQ(fMine->Text(Selection::kPrimary), "selected");
+    fTheirs->SetClipboardText(Selection::kClipboard, "theirs");
+    EXPECT_TRUE(Eventually([this] { return TextOf(fMine, Selection::kClipboard) == "theirs"; }));
+    EXPECT_EQ(TextOf(fMine, Selection::kPrimary), "selected");
 }
 
 TEST_F(X11SelectionsTest, UnownedSelectionReadsEmpty)
 {
-    EXPECT_EQ(fTheirs->Text(Selection::kClipboard, 300), "");
+    EXPECT_EQ(TextOf(fTheirs, Selection::kClipboard), "(none)");
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 // pixels that reach the screen unchanged and survive being covered.
 #include "X11Fixture.h"
 
+#include <AppDefs.h>
+
 #include <cstdlib>
 
-using platform::x11::WindowKind;
-using platform::x11::WindowSettings;
-using platform::x11::X11Window;
+using platform::DirtyPixels;
+using platform::NativeWindowKind;
+using platform::NativeWindowSettings;
+using platform::x11::X11NativeWindow;
 
 namespace test {
 namespace {
@@ -28,26 +31,24 @@ std::vector<uint8> Pattern(int width, int height, int seed)
     return bits;
 }
 
-WindowSettings MainWindowSettings()
+DirtyPixels Dirty(
+    const std::vector<uint8>& bits, int width, int height, std::vector<DirtyPixels::Area> areas)
 {
-    WindowSettings settings;
-    settings.x = 100;
-    settings.y = 100;
-    settings.width = 601;
-    settings.height = 531;
-    settings.title = "Whirligram v1.2";
-    settings.resizable = false;
-    settings.zoomable = false;
-    return settings;
+    DirtyPixels pixels;
+    pixels.bits = bits.data();
+    pixels.width = width;
+    pixels.height = height;
+    pixels.bytesPerRow = width * 4;
+    pixels.areas = std::move(areas);
+    return pixels;
 }
 
 TEST_F(X11Test, WindowCarriesTitleClassSizeAndFixedSizeHints)
 {
-    RecordingSink sink;
-    WindowSettings settings = MainWindowSettings();
+    NativeWindowSettings settings = MainWindowSettings();
     settings.title = "Whirligram v1.2 \xc3\xa9"; // with a non-ASCII letter
-    X11Window* window = MakeWindow(settings, &sink);
-    std::string id = WindowIdText(*window);
+    X11NativeWindow* window = MakeWindow(settings, nullptr);
+    std::string id = IdText(*window);
 
     std::string info = Run("xwininfo -id " + id);
     EXPECT_NE(info.find("Width: 601"), std::string::npos) << info;
@@ -79,24 +80,25 @@ TEST_F(X11Test, WindowCarriesTitleClassSizeAndFixedSizeHints)
 
 TEST_F(X11Test, DialogIsTransientForItsParentAndSaysSo)
 {
-    RecordingSink parentSink, dialogSink;
-    X11Window* parent = MakeWindow(MainWindowSettings(), &parentSink);
-    WindowSettings settings;
-    settings.kind = WindowKind::kDialog;
+    X11NativeWindow* parent = MakeWindow(MainWindowSettings(), nullptr);
+    NativeWindowSettings settings;
+    settings.kind = NativeWindowKind::kDialog;
     settings.x = 200;
     settings.y = 200;
     settings.width = 300;
     settings.height = 100;
-    settings.transientFor = parent->Id();
     settings.minWidth = 200;
     settings.maxWidth = 400;
     settings.minHeight = 80;
     settings.maxHeight = 150;
-    X11Window* dialog = MakeWindow(settings, &dialogSink);
+    X11NativeWindow* dialog = MakeWindow(settings, nullptr, false);
+    dialog->SetTransientFor(parent);
+    dialog->Show();
+    ASSERT_TRUE(Eventually([&] { return IsOnScreen(*dialog); }));
 
-    std::string props = Run("xprop -id " + WindowIdText(*dialog));
-    EXPECT_NE(props.find("WM_TRANSIENT_FOR(WINDOW): window id # " + WindowIdText(*parent)),
-        std::string::npos)
+    std::string props = Run("xprop -id " + IdText(*dialog));
+    EXPECT_NE(
+        props.find("WM_TRANSIENT_FOR(WINDOW): window id # " + IdText(*parent)), std::string::npos)
         << props;
     EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << props;
     EXPECT_NE(props.find("program specified minimum size: 200 by 80"), std::string::npos) << props;
@@ -105,13 +107,13 @@ TEST_F(X11Test, DialogIsTransientForItsParentAndSaysSo)
 
 TEST_F(X11Test, IconIsPublishedAsArgbPixels)
 {
-    RecordingSink sink;
-    X11Window* window = MakeWindow(MainWindowSettings(), &sink, false);
+    X11NativeWindow* window = MakeWindow(MainWindowSettings(), nullptr, false);
     std::vector<uint32> icon(16 * 16, 0xff336699u);
     icon[0] = 0x80ff0000u;
+    window->SetIcon(16, 16, icon.data());
+    icon.clear(); // the display keeps its own copy
     std::vector<unsigned long> property;
     fConnection->Call([&] {
-        window->SetIcon(16, 16, icon.data());
         Atom type;
         int format;
         unsigned long count, after;
@@ -148,19 +150,18 @@ protected:
 TEST_P(X11UploadTest, ScreenShowsExactlyTheUploadedPixelsAndOnlyTheDirtyOnes)
 {
     EXPECT_EQ(fConnection->HasShm(), GetParam());
-    RecordingSink sink;
-    WindowSettings settings = MainWindowSettings();
-    X11Window* window = MakeWindow(settings, &sink);
+    NativeWindowSettings settings = MainWindowSettings();
+    X11NativeWindow* window = MakeWindow(settings, nullptr);
     const int w = settings.width, h = settings.height;
     std::vector<uint8> first = Pattern(w, h, 0);
     std::vector<uint8> second = Pattern(w, h, 77);
-    fConnection->Call([&] { window->Upload(first.data(), w * 4, w, h, { { 0, 0, w, h } }); });
+    window->Upload(Dirty(first, w, h, { { 0, 0, w, h } }));
     // Only the dirty rectangle of the second picture may show.
-    const X11Window::Area dirty = { 101, 25, 500, 502 };
-    fConnection->Call([&] { window->Upload(second.data(), w * 4, w, h, { dirty }); });
+    const DirtyPixels::Area dirty = { 101, 25, 500, 502 };
+    window->Upload(Dirty(second, w, h, { dirty }));
 
     int shotWidth = 0, shotHeight = 0;
-    std::vector<uint8> shot = Screenshot(WindowIdText(*window), &shotWidth, &shotHeight);
+    std::vector<uint8> shot = Screenshot(IdText(*window), &shotWidth, &shotHeight);
     ASSERT_EQ(shotWidth, w);
     ASSERT_EQ(shotHeight, h);
     ASSERT_EQ(shot.size(), first.size());
@@ -182,24 +183,22 @@ TEST_P(X11UploadTest, ScreenShowsExactlyTheUploadedPixelsAndOnlyTheDirtyOnes)
 
 TEST_P(X11UploadTest, CoveredWindowRepaintsFromItsOwnCopy)
 {
-    RecordingSink sink, coverSink;
-    WindowSettings settings = MainWindowSettings();
-    X11Window* window = MakeWindow(settings, &sink);
+    RecordingLooper* looper = nullptr;
+    NativeWindowSettings settings = MainWindowSettings();
+    X11NativeWindow* window = MakeWindow(settings, &looper);
     const int w = settings.width, h = settings.height;
     std::vector<uint8> bits = Pattern(w, h, 5);
-    fConnection->Call([&] { window->Upload(bits.data(), w * 4, w, h, { { 0, 0, w, h } }); });
+    window->Upload(Dirty(bits, w, h, { { 0, 0, w, h } }));
 
     // Another window over the middle, filled with its own pixels, then gone.
-    WindowSettings cover;
+    NativeWindowSettings cover;
     cover.x = 150;
     cover.y = 150;
     cover.width = 300;
     cover.height = 300;
-    X11Window* over = MakeWindow(cover, &coverSink);
+    X11NativeWindow* over = MakeWindow(cover, nullptr);
     std::vector<uint8> black(300 * 300 * 4, 0);
-    fConnection->Call([&] {
-        over->Upload(black.data(), 300 * 4, 300, 300, { { 0, 0, 300, 300 } });
-    });
+    over->Upload(Dirty(black, 300, 300, { { 0, 0, 300, 300 } }));
     DestroyWindow(over);
 
     // The window's looper is never asked: the display answers Expose alone.
@@ -214,6 +213,8 @@ TEST_P(X11UploadTest, CoveredWindowRepaintsFromItsOwnCopy)
         return got[0] == expected[0] && got[1] == expected[1] && got[2] == expected[2];
     });
     EXPECT_TRUE(restored);
+    // The window was never asked to draw again.
+    EXPECT_TRUE(looper->Messages(_UPDATE_).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemory, X11UploadTest, ::testing::Values(true, false),

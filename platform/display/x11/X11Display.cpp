@@ -1,0 +1,298 @@
+#include "display/x11/X11Display.h"
+
+#include "display/x11/X11Messages.h"
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <InterfaceDefs.h>
+#include <OS.h>
+
+namespace platform {
+
+std::unique_ptr<Display> CreateX11Display(std::string* why)
+{
+    return x11::X11Display::Open(why);
+}
+
+} // namespace platform
+
+namespace platform::x11 {
+
+WindowSettings SettingsFromNative(const NativeWindowSettings& native)
+{
+    WindowSettings settings;
+    switch (native.kind) {
+    case NativeWindowKind::kNormal:
+        settings.kind = WindowKind::kNormal;
+        break;
+    case NativeWindowKind::kDialog:
+        settings.kind = WindowKind::kDialog;
+        break;
+    case NativeWindowKind::kBorderless:
+        settings.kind = WindowKind::kBorderless;
+        break;
+    case NativeWindowKind::kPopup:
+        settings.kind = WindowKind::kPopup;
+        break;
+    }
+    settings.x = native.x;
+    settings.y = native.y;
+    settings.width = native.width;
+    settings.height = native.height;
+    settings.title = native.title;
+    settings.movable = native.movable;
+    settings.resizable = native.resizable;
+    settings.zoomable = native.zoomable;
+    settings.minimizable = native.minimizable;
+    settings.closable = native.closable;
+    settings.modal = native.modal;
+    settings.floating = native.floating;
+    settings.minWidth = native.minWidth;
+    settings.minHeight = native.minHeight;
+    settings.maxWidth = native.maxWidth;
+    settings.maxHeight = native.maxHeight;
+    return settings;
+}
+
+// --- X11Display
+
+std::unique_ptr<X11Display> X11Display::Open(std::string* why)
+{
+    std::unique_ptr<Connection> connection = Connection::Open(why);
+    if (!connection)
+        return nullptr;
+    std::unique_ptr<X11Display> display(new X11Display());
+    display->fConnection = std::move(connection);
+    display->fConnection->Call(
+        [&] { display->fSelections = std::make_unique<Selections>(*display->fConnection); });
+    return display;
+}
+
+X11Display::~X11Display()
+{
+    fConnection->Call([this] { fSelections.reset(); });
+}
+
+std::unique_ptr<NativeWindow> X11Display::CreateWindow(
+    const NativeWindowSettings& settings, const BMessenger& target)
+{
+    return std::make_unique<X11NativeWindow>(*this, fConnection, settings, target);
+}
+
+status_t X11Display::StartDrag(DragRequest)
+{
+    // FIXME: dragging out (XDND with Direct Save) is not built yet.
+    return B_NOT_SUPPORTED;
+}
+
+status_t X11Display::SetClipboardText(Selection which, const std::string& text)
+{
+    fSelections->SetText(which, text);
+    return B_OK;
+}
+
+status_t X11Display::GetClipboardText(Selection which, std::string* text)
+{
+    if (fConnection->InDisplayThread())
+        return B_NOT_ALLOWED;
+    return fSelections->Text(which, text) ? B_OK : B_NAME_NOT_FOUND;
+}
+
+BRect X11Display::ScreenFrame()
+{
+    return BRect(
+        0, 0, float(fConnection->ScreenWidth() - 1), float(fConnection->ScreenHeight() - 1));
+}
+
+// --- X11NativeWindow
+
+X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection> connection,
+    const NativeWindowSettings& native, const BMessenger& target)
+    : fDisplay(display)
+    , fConnection(std::move(connection))
+    , fTarget(target)
+{
+    WindowSettings settings = SettingsFromNative(native);
+    // The window manager groups and names windows by their class.
+    if (be_app)
+        ClassFromSignature(be_app->Signature(), &settings.wmInstance, &settings.wmClass);
+    fConnection->Call([&] {
+        fWindow = new X11Window(*fConnection, settings, this);
+        fId = fWindow->Id();
+    });
+}
+
+X11NativeWindow::~X11NativeWindow()
+{
+    // After this no event of the window reaches this sink.
+    X11Window* window = fWindow;
+    fConnection->Call([window] { delete window; });
+}
+
+void X11NativeWindow::Show()
+{
+    X11Window* window = fWindow;
+    fConnection->Post([window] { window->Show(); });
+}
+
+void X11NativeWindow::Hide()
+{
+    X11Window* window = fWindow;
+    fConnection->Post([window] { window->Hide(); });
+}
+
+void X11NativeWindow::Minimize(bool minimize)
+{
+    X11Window* window = fWindow;
+    fConnection->Post([window, minimize] { window->Minimize(minimize); });
+}
+
+void X11NativeWindow::Activate()
+{
+    X11Window* window = fWindow;
+    fConnection->Post([window] { window->Activate(); });
+}
+
+void X11NativeWindow::MoveTo(int32 x, int32 y)
+{
+    X11Window* window = fWindow;
+    fConnection->Post([window, x, y] { window->MoveTo(x, y); });
+}
+
+void X11NativeWindow::ResizeTo(int32 width, int32 height)
+{
+    X11Window* window = fWindow;
+    fConnection->Post([window, width, height] { window->ResizeTo(width, height); });
+}
+
+void X11NativeWindow::SetTitle(const std::string& title)
+{
+    X11Window* window = fWindow;
+    fConnection->Post([window, title] { window->SetTitle(title); });
+}
+
+void X11NativeWindow::SetFlags(const NativeWindowSettings& native)
+{
+    X11Window* window = fWindow;
+    WindowSettings settings = SettingsFromNative(native);
+    fConnection->Post([window, settings] { window->SetFlags(settings); });
+}
+
+void X11NativeWindow::SetSizeLimits(
+    int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight)
+{
+    X11Window* window = fWindow;
+    fConnection->Post([=] { window->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight); });
+}
+
+void X11NativeWindow::SetTransientFor(NativeWindow* parent)
+{
+    X11Window* window = fWindow;
+    // Both windows belong to this display.
+    ::Window parentId = parent ? static_cast<X11NativeWindow*>(parent)->Id() : 0;
+    fConnection->Post([window, parentId] { window->SetTransientFor(parentId); });
+}
+
+void X11NativeWindow::SetIcon(int32 width, int32 height, const uint32* argb)
+{
+    X11Window* window = fWindow;
+    std::vector<uint32> pixels;
+    if (argb && width > 0 && height > 0)
+        pixels.assign(argb, argb + size_t(width) * height);
+    fConnection->Post([window, width, height, pixels = std::move(pixels)] {
+        window->SetIcon(width, height, pixels.empty() ? nullptr : pixels.data());
+    });
+}
+
+void X11NativeWindow::Upload(const DirtyPixels& pixels)
+{
+    if (!pixels.bits || pixels.areas.empty())
+        return;
+    std::vector<X11Window::Area> areas;
+    areas.reserve(pixels.areas.size());
+    for (const DirtyPixels::Area& area : pixels.areas)
+        areas.push_back({ area.x, area.y, area.width, area.height });
+    X11Window* window = fWindow;
+    fConnection->Call([&] {
+        window->Upload(pixels.bits, pixels.bytesPerRow, pixels.width, pixels.height, areas);
+    });
+}
+
+void X11NativeWindow::GetPointer(BPoint* where, uint32* buttons)
+{
+    std::lock_guard<std::mutex> guard(fPointerLock);
+    if (where)
+        *where = fPointer;
+    if (buttons)
+        *buttons = fButtons;
+}
+
+void X11NativeWindow::Send(BMessage& message)
+{
+    // Fails quietly once the window's looper is gone.
+    fTarget.SendMessage(&message);
+}
+
+void X11NativeWindow::Pointer(const PointerInput& input)
+{
+    {
+        std::lock_guard<std::mutex> guard(fPointerLock);
+        fPointer = BPoint(float(input.x), float(input.y));
+        fButtons = input.buttons;
+    }
+    fDisplay.NoteModifiers(input.modifiers);
+    std::unique_ptr<BMessage> message = MessageForPointer(input);
+    Send(*message);
+}
+
+void X11NativeWindow::Key(const KeyInput& input)
+{
+    fDisplay.NoteModifiers(input.modifiers);
+    std::unique_ptr<BMessage> message = MessageForKey(input);
+    Send(*message);
+}
+
+void X11NativeWindow::ModifiersChanged(uint32 modifiers)
+{
+    fDisplay.NoteModifiers(modifiers);
+}
+
+void X11NativeWindow::Activated(bool active)
+{
+    BMessage message(B_WINDOW_ACTIVATED);
+    message.AddInt64("when", system_time());
+    message.AddBool("active", active);
+    Send(message);
+}
+
+void X11NativeWindow::CloseRequested()
+{
+    BMessage message(B_QUIT_REQUESTED);
+    Send(message);
+}
+
+void X11NativeWindow::Moved(int x, int y)
+{
+    BMessage message(B_WINDOW_MOVED);
+    message.AddInt64("when", system_time());
+    message.AddPoint("where", BPoint(float(x), float(y)));
+    Send(message);
+}
+
+void X11NativeWindow::Resized(int width, int height)
+{
+    BMessage message(B_WINDOW_RESIZED);
+    message.AddInt64("when", system_time());
+    message.AddInt32("width", width - 1);
+    message.AddInt32("height", height - 1);
+    Send(message);
+}
+
+void X11NativeWindow::PopupDismissed()
+{
+    BMessage message(kMsgPopupDismissed);
+    message.AddInt64("when", system_time());
+    Send(message);
+}
+
+} // namespace platform::x11

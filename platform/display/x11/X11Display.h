@@ -1,0 +1,106 @@
+// The display seam on X11.
+//
+// X11Display owns the connection (shared with its windows, so that a window
+// deleted late still finds it) and the selections. X11NativeWindow is the
+// seam's window: each call hands the matching work to its X11Window on the
+// display thread, in order (Upload waits for it; the rest do not), and what
+// the X11Window reports comes back to it on the display thread, where it
+// becomes a message posted through the BWindow's messenger. Posting never
+// blocks on the window's lock, so the display thread never waits for a
+// window.
+//
+// Drag and drop (an XDND source with Direct Save) will be a DragSource
+// beside the selections, started by StartDrag; the connection already routes
+// the source window's client messages and the helper window's selection
+// requests to whoever registers for them.
+#pragma once
+
+#include "display/Display.h"
+#include "display/x11/X11Connection.h"
+#include "display/x11/X11Selections.h"
+#include "display/x11/X11Window.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace platform::x11 {
+
+class X11Display;
+
+class X11NativeWindow : public NativeWindow, public WindowSink {
+public:
+    X11NativeWindow(X11Display& display, std::shared_ptr<Connection> connection,
+        const NativeWindowSettings& settings, const BMessenger& target);
+    ~X11NativeWindow() override;
+
+    void Show() override;
+    void Hide() override;
+    void Minimize(bool minimize) override;
+    void Activate() override;
+    void MoveTo(int32 x, int32 y) override;
+    void ResizeTo(int32 width, int32 height) override;
+    void SetTitle(const std::string& title) override;
+    void SetFlags(const NativeWindowSettings& settings) override;
+    void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight) override;
+    void SetTransientFor(NativeWindow* parent) override;
+    void SetIcon(int32 width, int32 height, const uint32* argb) override;
+    void Upload(const DirtyPixels& pixels) override;
+    void GetPointer(BPoint* where, uint32* buttons) override;
+
+    // The X window's id (any thread; fixed at creation).
+    ::Window Id() const { return fId; }
+
+private:
+    // WindowSink, on the display thread.
+    void Pointer(const PointerInput& input) override;
+    void Key(const KeyInput& input) override;
+    void ModifiersChanged(uint32 modifiers) override;
+    void Activated(bool active) override;
+    void CloseRequested() override;
+    void Moved(int x, int y) override;
+    void Resized(int width, int height) override;
+    void PopupDismissed() override;
+
+    void Send(BMessage& message);
+
+    X11Display& fDisplay;
+    std::shared_ptr<Connection> fConnection;
+    BMessenger fTarget;
+    X11Window* fWindow = nullptr; // lives on the display thread
+    ::Window fId = 0;
+
+    std::mutex fPointerLock;
+    BPoint fPointer;
+    uint32 fButtons = 0;
+};
+
+class X11Display : public Display {
+public:
+    static std::unique_ptr<X11Display> Open(std::string* why);
+    ~X11Display() override;
+
+    std::unique_ptr<NativeWindow> CreateWindow(
+        const NativeWindowSettings& settings, const BMessenger& target) override;
+    status_t StartDrag(DragRequest request) override;
+    status_t SetClipboardText(Selection which, const std::string& text) override;
+    status_t GetClipboardText(Selection which, std::string* text) override;
+    BRect ScreenFrame() override;
+    uint32 Modifiers() override { return fModifiers.load(std::memory_order_relaxed); }
+
+    // The modifier keys as a window last saw them (display thread).
+    void NoteModifiers(uint32 modifiers) { fModifiers.store(modifiers, std::memory_order_relaxed); }
+    Connection& connection() { return *fConnection; }
+
+private:
+    X11Display() = default;
+
+    std::shared_ptr<Connection> fConnection;
+    std::unique_ptr<Selections> fSelections; // made and deleted on the display thread
+    std::atomic<uint32> fModifiers { 0 };
+};
+
+// The settings of an X11Window for the seam's settings.
+WindowSettings SettingsFromNative(const NativeWindowSettings& settings);
+
+} // namespace platform::x11
