@@ -117,3 +117,43 @@ TEST(KillPosting, KilledThreadPostsNothingAfterItsKill)
         EXPECT_NE(messages[i].what, uint32('vict')) << "posted after the kill: " << i;
     EXPECT_EQ(messages.back().what, uint32('last'));
 }
+
+namespace {
+
+int32 ContendForever(void* data)
+{
+    auto* victim = static_cast<Victim*>(data);
+    for (;;) {
+        if (victim->looper->LockWithTimeout(2'000) == B_OK) {
+            victim->stage = 1;
+            snooze(200);
+            victim->looper->Unlock();
+        }
+        victim->looper->PostMessage('cont');
+    }
+}
+
+} // namespace
+
+TEST(KillLooperLock, KillingContendersLeavesTheLooperUsable)
+{
+    RunningLooper running;
+    constexpr int kThreads = 6;
+    Victim victims[kThreads] = { { running.looper }, { running.looper }, { running.looper },
+        { running.looper }, { running.looper }, { running.looper } };
+    thread_id threads[kThreads];
+    for (int i = 0; i < kThreads; i++)
+        threads[i] = Start(ContendForever, victims[i]);
+    for (int i = 0; i < kThreads; i++) {
+        snooze(5'000 + 3'000 * i);
+        EXPECT_EQ(kill_thread(threads[i]), B_OK);
+    }
+    for (int i = 0; i < kThreads; i++)
+        EXPECT_EQ(wait_for_thread(threads[i], nullptr), B_OK);
+    EXPECT_EQ(running.looper->LockWithTimeout(1'000'000), B_OK);
+    EXPECT_EQ(running.looper->CountLocks(), 1);
+    running.looper->Unlock();
+    const size_t before = running.record->Count();
+    running.looper->PostMessage('done');
+    EXPECT_TRUE(running.record->WaitFor(before + 1));
+}

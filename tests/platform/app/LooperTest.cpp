@@ -237,3 +237,32 @@ TEST(Looper, PostsToHandlersAndRefusesForeignOnes)
     running.looper->RemoveHandler(&handler);
     running.looper->Unlock();
 }
+
+TEST(LooperLock, OwnerLocksCheaply)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitizers slow the lock down";
+#endif
+    RunningLooper running;
+    BLooper* looper = running.looper;
+    constexpr int kRounds = 1'000'000;
+    bigtime_t start = system_time();
+    for (int i = 0; i < kRounds; i++) {
+        looper->Lock();
+        looper->Unlock();
+    }
+    const double firstLevel = double(system_time() - start) * 1000.0 / kRounds;
+    ASSERT_TRUE(looper->Lock());
+    start = system_time();
+    for (int i = 0; i < kRounds; i++) {
+        looper->Lock();
+        looper->Unlock();
+    }
+    const double nested = double(system_time() - start) * 1000.0 / kRounds;
+    looper->Unlock();
+    RecordProperty("first_level_ns", std::to_string(firstLevel));
+    RecordProperty("nested_ns", std::to_string(nested));
+    // Loose bounds for a loaded machine; measured figures are in the report.
+    EXPECT_LT(firstLevel, 2000.0);
+    EXPECT_LT(nested, 200.0);
+}
