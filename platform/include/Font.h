@@ -1,12 +1,18 @@
 // Fonts: a family, a face and a size, measured and drawn through FreeType.
 //
 // Sizes are in pixels (the platform's points at 72 dots an inch). The plain
-// and bold fonts are DejaVu Sans at 12 pixels: its ascent and descent come to
-// about 14 pixels, close to the classic 10-point sans font, so that a field
-// with its bevel fits the 20-pixel rows of a fixed layout, radio buttons fit
-// 17 pixels apart and the menu bar is about 20 high. The fixed font is
-// DejaVu Sans Mono at the same size. Faces are found through fontconfig and,
-// failing that, in the usual DejaVu folder.
+// and bold fonts are DejaVu Sans Condensed at 10 pixels. The fixed layout of
+// the main window decides: labels such as "Hole Position" must fit the
+// 60-pixel label column of a 96-pixel text field, and a field with its bevel
+// must fit rows 20 pixels apart. Measured with light hinting: DejaVu Sans at
+// 12 pixels is 15 pixels high (ascent 12, descent 3) and "Hole Position" is
+// 78 pixels wide; at 10 pixels it is 13 high and still 65 wide; the
+// condensed face at 10 pixels is 13 high (ascent 10, descent 3) with
+// "Hole Position" 58.5 and "Main Radius" 54.7 wide, close to the classic
+// 10-point sans font. The fixed font is DejaVu Sans Mono at 10 pixels.
+// Faces are found through fontconfig and, failing that, in the usual DejaVu
+// folder. Widths are the design's (unhinted) advances; glyphs are placed at
+// quarter pixels.
 #pragma once
 
 #include <SupportDefs.h>
@@ -44,7 +50,8 @@ constexpr int32 B_FONT_FAMILY_LENGTH = 63;
 typedef char font_family[B_FONT_FAMILY_LENGTH + 1];
 typedef char font_style[B_FONT_FAMILY_LENGTH + 1];
 
-// A font is a small value: which family ("DejaVu Sans" or "DejaVu Sans Mono"),
+// A font is a small value: which family ("DejaVu Sans Condensed", "DejaVu
+// Sans", "DejaVu Sans Mono" or "DejaVu Serif"),
 // which face (regular or bold; italic where the family has it) and which
 // size. Measuring and drawing go through a glyph cache shared by all threads
 // and locked inside, so a BFont may be used from any thread.
@@ -63,7 +70,7 @@ public:
     void SetFace(uint16 face);
     uint16 Face() const { return fFace; }
 
-    // Family "DejaVu Sans", "DejaVu Sans Mono" or "DejaVu Serif" and style
+    // One of the four families above and style
     // "Book" / "Roman", "Bold", "Oblique", "Bold Oblique". B_ERROR for a
     // family that is not known, leaving the font unchanged.
     status_t SetFamilyAndStyle(const font_family family, const font_style style);
@@ -90,9 +97,10 @@ public:
     uint8 FamilyIndex() const { return fFamily; }
 
 private:
-    uint8 fFamily = 0;
+    // A default font is the plain font.
+    uint8 fFamily = 3;
     uint16 fFace = B_REGULAR_FACE;
-    float fSize = 12;
+    float fSize = 10;
 };
 
 extern const BFont* be_plain_font;

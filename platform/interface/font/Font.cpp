@@ -12,7 +12,8 @@ namespace {
 struct FamilyName {
     const char* family;
 };
-const FamilyName kFamilyNames[] = { { "DejaVu Sans" }, { "DejaVu Sans Mono" }, { "DejaVu Serif" } };
+const FamilyName kFamilyNames[] = { { "DejaVu Sans" }, { "DejaVu Sans Mono" }, { "DejaVu Serif" },
+    { "DejaVu Sans Condensed" } };
 constexpr int kFamilyNameCount = int(sizeof(kFamilyNames) / sizeof(kFamilyNames[0]));
 
 } // namespace
@@ -69,14 +70,18 @@ void BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
         bool bold = (fFace & B_BOLD_FACE) != 0;
         bool italic = (fFace & B_ITALIC_FACE) != 0;
         const char* slanted = fFamily == 2 ? "Italic" : "Oblique";
+        // fontconfig's names for the condensed faces.
+        if (fFamily == 3)
+            slanted = "Condensed Oblique";
         if (bold && italic)
             std::snprintf(*style, sizeof(font_style), "Bold %s", slanted);
         else if (bold)
-            std::snprintf(*style, sizeof(font_style), "Bold");
+            std::snprintf(*style, sizeof(font_style), "%s", fFamily == 3 ? "Condensed Bold" : "Bold");
         else if (italic)
             std::snprintf(*style, sizeof(font_style), "%s", slanted);
         else
-            std::snprintf(*style, sizeof(font_style), "%s", fFamily == 2 ? "Roman" : "Book");
+            std::snprintf(*style, sizeof(font_style), "%s",
+                fFamily == 2 ? "Roman" : (fFamily == 3 ? "Condensed" : "Book"));
     }
 }
 
@@ -126,9 +131,9 @@ void BFont::PrintToStream() const
 }
 
 namespace {
-constexpr BFont sPlainFont(0, B_REGULAR_FACE, 12);
-constexpr BFont sBoldFont(0, B_BOLD_FACE, 12);
-constexpr BFont sFixedFont(1, B_REGULAR_FACE, 12);
+constexpr BFont sPlainFont(3, B_REGULAR_FACE, 10);
+constexpr BFont sBoldFont(3, B_BOLD_FACE, 10);
+constexpr BFont sFixedFont(1, B_REGULAR_FACE, 10);
 } // namespace
 
 const BFont* be_plain_font = &sPlainFont;

@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,9 @@ const FamilyInfo kFamilies[] = {
     { "DejaVu Serif",
         { "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf",
             "DejaVuSerif-BoldItalic.ttf" } },
+    { "DejaVu Sans Condensed",
+        { "DejaVuSansCondensed.ttf", "DejaVuSansCondensed-Bold.ttf",
+            "DejaVuSansCondensed-Oblique.ttf", "DejaVuSansCondensed-BoldOblique.ttf" } },
 };
 constexpr int kFamilyCount = int(sizeof(kFamilies) / sizeof(kFamilies[0]));
 const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu/";
@@ -54,13 +58,20 @@ std::string FindFontFile(int family, int style)
             FcResult matchResult;
             FcPattern* match = FcFontMatch(nullptr, pattern, &matchResult);
             if (match != nullptr) {
+                // A face can carry several family names ("DejaVu Sans" and
+                // "DejaVu Sans Condensed"); fontconfig falls back to another
+                // family when ours is missing, which we do not want.
                 FcChar8* file = nullptr;
                 FcChar8* familyName = nullptr;
-                if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
-                    && FcPatternGetString(match, FC_FAMILY, 0, &familyName) == FcResultMatch
-                    && std::strcmp(reinterpret_cast<const char*>(familyName),
-                           kFamilies[family].name)
+                bool ours = false;
+                for (int i = 0;
+                     FcPatternGetString(match, FC_FAMILY, i, &familyName) == FcResultMatch; i++) {
+                    if (std::strcmp(reinterpret_cast<const char*>(familyName),
+                            kFamilies[family].name)
                         == 0)
+                        ours = true;
+                }
+                if (ours && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
                     result = reinterpret_cast<const char*>(file);
                 FcPatternDestroy(match);
             }
@@ -140,12 +151,14 @@ FontCache::Face* FontCache::_FaceFor(const BFont& font)
     return result;
 }
 
-const Glyph* FontCache::GlyphFor(const BFont& font, uint32 codePoint)
+const Glyph* FontCache::GlyphFor(const BFont& font, uint32 codePoint, int32 phase)
 {
     Face* face = _FaceFor(font);
     if (face == nullptr || face->face == nullptr)
         return nullptr;
-    auto found = face->glyphs.find(codePoint);
+    phase &= kGlyphPhases - 1;
+    uint32 key = (codePoint & 0x1fffff) | (uint32(phase) << 24);
+    auto found = face->glyphs.find(key);
     if (found != face->glyphs.end())
         return found->second.get();
 
@@ -153,11 +166,16 @@ const Glyph* FontCache::GlyphFor(const BFont& font, uint32 codePoint)
     FT_UInt index = FT_Get_Char_Index(face->face, codePoint);
     if (index == 0 && codePoint != 0xfffd)
         index = FT_Get_Char_Index(face->face, 0xfffd);
-    if (FT_Load_Glyph(face->face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER) == 0) {
+    // Light hinting fits stems to whole pixels vertically only, so a glyph
+    // can sit at any horizontal offset: it is rendered shifted by the phase.
+    if (FT_Load_Glyph(face->face, index, FT_LOAD_TARGET_LIGHT) == 0) {
         FT_GlyphSlot slot = face->face->glyph;
-        glyph->advance = slot->advance.x / 64.0f;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        glyph->advance = float(slot->linearHoriAdvance) / 65536.0f;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && phase != 0)
+            FT_Outline_Translate(&slot->outline, phase * 64 / kGlyphPhases, 0);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0
+            && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            const FT_Bitmap& bitmap = slot->bitmap;
             glyph->left = slot->bitmap_left;
             glyph->top = slot->bitmap_top;
             glyph->width = int32(bitmap.width);
@@ -170,7 +188,7 @@ const Glyph* FontCache::GlyphFor(const BFont& font, uint32 codePoint)
         }
     }
     const Glyph* result = glyph.get();
-    face->glyphs.emplace(codePoint, std::move(glyph));
+    face->glyphs.emplace(key, std::move(glyph));
     return result;
 }
 
@@ -191,7 +209,7 @@ float FontCache::StringWidth(const BFont& font, const char* text, int32 length)
     const char* end = text + (length < 0 ? std::strlen(text) : size_t(length));
     float width = 0;
     while (text < end && *text != '\0') {
-        const Glyph* glyph = GlyphFor(font, NextCodePoint(&text, end));
+        const Glyph* glyph = GlyphFor(font, NextCodePoint(&text, end), 0);
         if (glyph != nullptr)
             width += glyph->advance;
     }

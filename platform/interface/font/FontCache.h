@@ -21,7 +21,8 @@ struct Glyph {
 };
 
 // FontCache owns the FreeType library, one face per family, style and size,
-// and every glyph rendered so far (light hinting, antialiased). It lives as
+// and every glyph rendered so far (light hinting, antialiased, unhinted
+// advances so that text is as wide at every size as its design says). It lives as
 // long as the process and is shared by all threads: take Lock() around
 // everything else, and use the glyphs only while holding it.
 class FontCache {
@@ -30,9 +31,13 @@ public:
 
     std::mutex& Lock() { return fLock; }
 
+    // Glyphs are placed at quarter pixels: phase 0 to 3 is the glyph
+    // rendered that many quarters right of its whole-pixel position.
+    static constexpr int32 kGlyphPhases = 4;
+
     // Null when no face could be loaded or the character has no glyph and
     // no replacement.
-    const Glyph* GlyphFor(const BFont& font, uint32 codePoint);
+    const Glyph* GlyphFor(const BFont& font, uint32 codePoint, int32 phase);
     void GetHeight(const BFont& font, font_height* height);
     float StringWidth(const BFont& font, const char* text, int32 length);
 

@@ -25,12 +25,15 @@ BPoint Painter::DrawString(const char* text, int32 length, BPoint baseline, cons
     FontCache& cache = FontCache::Default();
     std::lock_guard<std::mutex> lock(cache.Lock());
     while (text < end && *text != '\0') {
-        const Glyph* glyph = cache.GlyphFor(font, NextCodePoint(&text, end));
+        // The pen position in quarter pixels: a whole pixel and a phase.
+        const int32 quarters = int32(std::floor(penX * FontCache::kGlyphPhases + 0.5f));
+        const int32 phase = quarters & (FontCache::kGlyphPhases - 1);
+        const int32 pixelX = (quarters - phase) / FontCache::kGlyphPhases;
+        const Glyph* glyph = cache.GlyphFor(font, NextCodePoint(&text, end), phase);
         if (glyph == nullptr)
             continue;
         if (glyph->width > 0 && glyph->height > 0 && fTarget.bits != nullptr) {
-            const IntRect box { int32(std::floor(penX + 0.5f)) + glyph->left,
-                baselineY - glyph->top, 0, 0 };
+            const IntRect box { pixelX + glyph->left, baselineY - glyph->top, 0, 0 };
             const IntRect glyphBox { box.left, box.top, box.left + glyph->width - 1,
                 box.top + glyph->height - 1 };
             for (const IntRect& clip : fClip) {

@@ -23,9 +23,13 @@ TEST(Fonts, PlainFontFitsTheFixedLayout)
     font_family family;
     font_style style;
     be_plain_font->GetFamilyAndStyle(&family, &style);
-    EXPECT_STREQ(family, "DejaVu Sans");
+    EXPECT_STREQ(family, "DejaVu Sans Condensed");
     be_bold_font->GetFamilyAndStyle(&family, &style);
-    EXPECT_STREQ(style, "Bold");
+    EXPECT_STREQ(style, "Condensed Bold");
+    // The labels of the text fields fit their 60-pixel column.
+    for (const char* label : { "Main Radius", "3rd Gear", "Int. Radius", "Hole Position" })
+        EXPECT_LE(be_plain_font->StringWidth(label), 59) << label;
+    EXPECT_LE(be_plain_font->StringWidth("Settings..."), 55);
 }
 
 TEST(Fonts, StringWidthGrowsWithTheTextAndTheFont)
@@ -35,12 +39,11 @@ TEST(Fonts, StringWidthGrowsWithTheTextAndTheFont)
     EXPECT_EQ(plain.StringWidth(nullptr), 0);
     float label = plain.StringWidth("Main Radius");
     EXPECT_GT(label, 40);
-    EXPECT_LT(label, 75) << "must leave room in a 60-pixel label column";
     EXPECT_GT(plain.StringWidth("Main Radius 250"), label);
     EXPECT_FLOAT_EQ(plain.StringWidth("Main Radius 250", 11), label);
     EXPECT_GT(be_bold_font->StringWidth("Main Radius"), label);
     BFont big(be_plain_font);
-    big.SetSize(24);
+    big.SetSize(2 * plain.Size());
     EXPECT_NEAR(big.StringWidth("Main Radius"), 2 * label, 0.15 * label);
     EXPECT_NEAR(be_fixed_font->StringWidth("iiii"), be_fixed_font->StringWidth("MMMM"), 0.01);
 
@@ -57,6 +60,7 @@ TEST(Fonts, UnknownFamilyIsRefused)
     BFont font;
     EXPECT_EQ(font.SetFamilyAndStyle("No Such Family", "Book"), B_ERROR);
     EXPECT_EQ(font, *be_plain_font);
+    EXPECT_EQ(BFont(), *be_plain_font);
     EXPECT_EQ(font.SetFamilyAndStyle("DejaVu Sans Mono", "Bold"), B_OK);
     EXPECT_EQ(font.Face() & B_BOLD_FACE, B_BOLD_FACE);
 }
