@@ -9,6 +9,7 @@
 #pragma once
 
 #include <Looper.h>
+#include <Messenger.h>
 
 #include "kernel/KillPoint.h"
 
@@ -71,7 +72,10 @@ void CloseLooperLock(LooperRecord& record);
 // Queue: B_BAD_PORT_ID once the looper is gone.
 status_t PostToLooper(std::shared_ptr<LooperRecord> record, std::unique_ptr<BMessage> message);
 
-// Runners: whether the runner that sent a copy still exists.
+// Runners: the timer's send, which marks the copy with the runner's token,
+// and whether the runner that sent a copy still exists.
+status_t SendFromRunner(const BMessenger& target, const BMessage& message,
+    const BMessenger& replyTo, int32 runnerToken);
 bool MessageRunnerAlive(int32 token);
 
 } // namespace platform

@@ -122,8 +122,7 @@ private:
                 continue;
             }
             Schedule& schedule = fSchedules.at(dueToken);
-            BMessage copy(schedule.message);
-            copy.DeliveryInfo().runnerToken = dueToken;
+            const BMessage copy(schedule.message);
             const BMessenger target = schedule.target;
             const BMessenger replyTo = schedule.replyTo;
             if (schedule.remaining > 0)
@@ -134,7 +133,7 @@ private:
                 schedule.next = now + schedule.interval;
             fSending = dueToken;
             lock.unlock();
-            target.SendMessage(&copy, replyTo);
+            platform::SendFromRunner(target, copy, replyTo, dueToken);
             lock.lock();
             fSending = -1;
             fSendDone.notify_all();

@@ -122,7 +122,7 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
 namespace {
 
 status_t Post(int32 looperToken, int32 handlerToken, const BMessage& message,
-    const BMessenger& replyTo, std::shared_ptr<platform::ReplySlot> slot, thread_id* looperThread)
+    const BMessenger& replyTo, std::shared_ptr<platform::ReplySlot> slot, int32 runnerToken = -1)
 {
     platform::KillPoint();
     std::shared_ptr<platform::LooperRecord> record;
@@ -130,8 +130,6 @@ status_t Post(int32 looperToken, int32 handlerToken, const BMessage& message,
     status_t status = Resolve(looperToken, handlerToken, &record, &looper, nullptr);
     if (status != B_OK)
         return status;
-    if (looperThread != nullptr)
-        *looperThread = record->thread.load();
     auto copy = std::make_unique<BMessage>(message);
     BMessage::Delivery& delivery = copy->DeliveryInfo();
     delivery.targetToken = handlerToken == BMessenger::kPreferredHandler ? looperToken : handlerToken;
@@ -140,17 +138,28 @@ status_t Post(int32 looperToken, int32 handlerToken, const BMessage& message,
     delivery.replyHandler = replyTo.HandlerToken();
     delivery.isReply = message.DeliveryInfo().isReply;
     delivery.replySlot = std::move(slot);
+    delivery.runnerToken = runnerToken;
     return platform::PostToLooper(record, std::move(copy));
 }
 
 } // namespace
+
+namespace platform {
+
+status_t SendFromRunner(const BMessenger& target, const BMessage& message,
+    const BMessenger& replyTo, int32 runnerToken)
+{
+    return Post(target.LooperToken(), target.HandlerToken(), message, replyTo, nullptr, runnerToken);
+}
+
+} // namespace platform
 
 status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout) const
 {
     (void)timeout; // posting never blocks: the queue has no fixed capacity
     if (message == nullptr)
         return B_BAD_VALUE;
-    return Post(fLooperToken, fHandlerToken, *message, replyTo, nullptr, nullptr);
+    return Post(fLooperToken, fHandlerToken, *message, replyTo, nullptr);
 }
 
 status_t BMessenger::SendMessage(uint32 command, BMessage* reply) const
@@ -175,7 +184,7 @@ status_t BMessenger::SendMessage(
             return B_MESSAGE_TO_SELF;
     }
     auto slot = std::make_shared<platform::ReplySlot>();
-    status_t status = Post(fLooperToken, fHandlerToken, *message, BMessenger(), slot, nullptr);
+    status_t status = Post(fLooperToken, fHandlerToken, *message, BMessenger(), slot);
     if (status != B_OK)
         return status;
     std::unique_lock<std::mutex> lock(slot->mutex);

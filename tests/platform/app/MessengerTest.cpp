@@ -112,3 +112,70 @@ TEST(Messenger, SynchronousSendWaitsForTheReply)
     ASSERT_TRUE(echo->Lock());
     echo->Quit();
 }
+
+TEST(Messenger, ReplyGoesToTheReturnAddress)
+{
+    // A handler answers 'ask' with SendReply; the reply reaches the handler
+    // named as the reply address, in its own looper (as a drop target's
+    // copy request reaches the drag's source).
+    class Answerer : public BLooper {
+    public:
+        Answerer()
+            : BLooper("answerer")
+        {
+        }
+        void MessageReceived(BMessage* message) override
+        {
+            if (message->what == 'ask') {
+                BMessage reply(B_COPY_TARGET);
+                reply.AddString("name", "curve.tga");
+                message->SendReply(&reply);
+            }
+        }
+    };
+    RunningLooper source;
+    auto* answerer = new Answerer;
+    answerer->Run();
+    BMessage ask('ask');
+    ASSERT_EQ(BMessenger(answerer).SendMessage(&ask, source.looper), B_OK);
+    ASSERT_TRUE(source.record->WaitFor(1));
+    {
+        std::lock_guard<std::mutex> lock(source.record->mutex);
+        EXPECT_EQ(source.record->messages[0].what, uint32(B_COPY_TARGET));
+    }
+    ASSERT_TRUE(answerer->Lock());
+    answerer->Quit();
+}
+
+TEST(Messenger, ForwardedRunnerCopiesAreNotDropped)
+{
+    // A copy forwarded from a runner's message is an ordinary message.
+    RunningLooper target;
+    BMessage message('frwd');
+    message.DeliveryInfo().runnerToken = 12345; // a runner that does not exist
+    ASSERT_EQ(BMessenger(target.looper).SendMessage(&message), B_OK);
+    EXPECT_TRUE(target.record->WaitFor(1));
+}
+
+TEST(Looper, PostingWithoutATargetReachesThePreferredHandler)
+{
+    class Counter : public BHandler {
+    public:
+        std::atomic<int32> count { 0 };
+        void MessageReceived(BMessage*) override { count++; }
+    };
+    RunningLooper running;
+    Counter preferred;
+    ASSERT_TRUE(running.looper->Lock());
+    running.looper->AddHandler(&preferred);
+    running.looper->SetPreferredHandler(&preferred);
+    running.looper->Unlock();
+    running.looper->PostMessage('pref', nullptr);      // the preferred handler
+    BMessenger(nullptr, running.looper).SendMessage('pref');
+    running.looper->PostMessage('self');               // the looper itself
+    ASSERT_TRUE(running.record->WaitFor(1));
+    EXPECT_EQ(preferred.count.load(), 2);
+    ASSERT_TRUE(running.looper->Lock());
+    running.looper->RemoveHandler(&preferred);
+    running.looper->Unlock();
+}
