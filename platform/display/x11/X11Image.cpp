@@ -176,24 +176,26 @@ void UploadImage::Put(Drawable drawable, GC gc, int x, int y, int width, int hei
 {
     if (width <= 0 || height <= 0)
         return;
-    if (fShmInfo.shmaddr) {
+    // Shared memory saves copying many pixels but costs a round trip to know
+    // the server is done with them; a small area travels faster in the
+    // request itself.
+    bool small = size_t(width) * size_t(height) * 4 < kSmallAreaBytes;
+    if (fShmInfo.shmaddr && !small) {
         XShmPutImage(
             fDisplay, drawable, gc, fImage, x, y, x, y, unsigned(width), unsigned(height), False);
+        fSharedPending = true;
     } else {
         // Xlib has copied the pixels into its request buffer when this returns.
         XPutImage(fDisplay, drawable, gc, fImage, x, y, x, y, unsigned(width), unsigned(height));
     }
 }
 
-} // namespace platform::x11
-
-namespace platform::x11 {
-
 void UploadImage::Finish()
 {
     // The segment may be overwritten only once the server has read it.
-    if (fShmInfo.shmaddr)
+    if (fSharedPending)
         XSync(fDisplay, False);
+    fSharedPending = false;
 }
 
 } // namespace platform::x11

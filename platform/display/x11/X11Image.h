@@ -1,12 +1,13 @@
 // Client-side images through which window pixels reach the server.
 //
 // An UploadImage is as large as its window and holds pixels in the server's
-// format. The thread that owns the window's backing store (the one holding
-// the window's lock) converts dirty rectangles into it with Fill; the display
-// thread then sends them with Put, through MIT-SHM when the server offers it
-// (the server reads the shared segment directly) and through plain XPutImage
-// otherwise. Put returns only once the server is done with the pixels, so the
-// next Fill may overwrite them; X11Window serialises Fill and Put per window.
+// format. On the display thread, while the uploading thread (the one holding
+// the window's lock) waits, X11Window converts the dirty rectangles of the
+// backing store into it with Fill and sends them with Put: through MIT-SHM
+// when the server offers it and the area is large (the server reads the
+// shared segment directly), through plain XPutImage otherwise. Finish
+// returns once the server is done with the pixels, so the next Fill may
+// overwrite them.
 #pragma once
 
 #include <SupportDefs.h>
@@ -55,6 +56,10 @@ private:
     XImage* fImage = nullptr;
     XShmSegmentInfo fShmInfo {};
     bool fNativeLayout = false;
+    bool fSharedPending = false; // a shared-memory put not yet known read
+    // Below this an area goes by plain XPutImage even when shared memory is
+    // there (measured on a local server: the round trip costs more).
+    static constexpr size_t kSmallAreaBytes = 64 * 1024;
     // Shifts and widths of the colour channels for the general conversion.
     int fRedShift = 0, fGreenShift = 0, fBlueShift = 0;
     int fRedBits = 8, fGreenBits = 8, fBlueBits = 8;
