@@ -156,9 +156,10 @@ TEST_P(X11UploadTest, ScreenShowsExactlyTheUploadedPixelsAndOnlyTheDirtyOnes)
     std::vector<uint8> first = Pattern(w, h, 0);
     std::vector<uint8> second = Pattern(w, h, 77);
     window->Upload(Dirty(first, w, h, { { 0, 0, w, h } }));
-    // Only the dirty rectangle of the second picture may show.
-    const DirtyPixels::Area dirty = { 101, 25, 500, 502 };
-    window->Upload(Dirty(second, w, h, { dirty }));
+    // Only the dirty rectangles of the second picture may show: a large one
+    // (shared memory, when there) and a small one (always in the request).
+    const DirtyPixels::Area dirty = { 101, 25, 500, 502 }, small = { 3, 4, 20, 10 };
+    window->Upload(Dirty(second, w, h, { dirty, small }));
 
     int shotWidth = 0, shotHeight = 0;
     std::vector<uint8> shot = Screenshot(IdText(*window), &shotWidth, &shotHeight);
@@ -168,8 +169,10 @@ TEST_P(X11UploadTest, ScreenShowsExactlyTheUploadedPixelsAndOnlyTheDirtyOnes)
     int wrong = 0;
     for (int y = 0; y < h; y++) {
         for (int x = 0; x < w; x++) {
-            bool inDirty = x >= dirty.x && x < dirty.x + dirty.width && y >= dirty.y
-                && y < dirty.y + dirty.height;
+            auto inside = [x, y](const DirtyPixels::Area& a) {
+                return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+            };
+            bool inDirty = inside(dirty) || inside(small);
             const uint8* expected = &(inDirty ? second : first)[(size_t(y) * w + x) * 4];
             const uint8* got = &shot[(size_t(y) * w + x) * 4];
             if (got[0] != expected[0] || got[1] != expected[1] || got[2] != expected[2]) {
