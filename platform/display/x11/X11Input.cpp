@@ -99,6 +99,8 @@ void X11Window::HandleEvent(XEvent& event)
 
 void X11Window::HandleConfigure(XConfigureEvent& e)
 {
+    if (e.serial < fOwnConfigureSerial)
+        return;
     int x = e.x, y = e.y;
     // Real events give the place in the parent (a window manager's frame);
     // the ones a window manager sends itself give it on the screen.

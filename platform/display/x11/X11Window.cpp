@@ -301,6 +301,7 @@ void X11Window::MoveTo(int x, int y)
     fX = x;
     fY = y;
     WriteSizeHints();
+    fOwnConfigureSerial = NextRequest(fConnection.X());
     XMoveWindow(fConnection.X(), fWindow, x, y);
 }
 
@@ -310,6 +311,7 @@ void X11Window::ResizeTo(int width, int height)
     fHeight = std::max(height, 1);
     EnsureBacking(fWidth, fHeight);
     WriteSizeHints();
+    fOwnConfigureSerial = NextRequest(fConnection.X());
     XResizeWindow(fConnection.X(), fWindow, unsigned(fWidth), unsigned(fHeight));
 }
 

@@ -157,6 +157,9 @@ private:
     bool fNextPressRepeats = false;
     int fWidth, fHeight;
     int fX, fY;
+    // The request number of the program's latest move or resize: geometry
+    // events from before it are stale, the program's own request follows.
+    unsigned long fOwnConfigureSerial = 0;
 
     // Double clicks: the last press, to count clicks.
     Time fLastPressTime = 0;

@@ -97,6 +97,20 @@ TEST_F(X11InputTest, ClickArrivesAtItsPlaceWithButtonsAndClickCount)
     EXPECT_EQ(buttons, 0u);
 }
 
+TEST_F(X11InputTest, WheelTurnsArriveAsWheelMessages)
+{
+    Run("xdotool mousemove --window " + fId + " 50 50 click 5 click 4");
+    ASSERT_TRUE(fLooper->WaitFor([](auto& m) { return Count(m, B_MOUSE_WHEEL_CHANGED) == 2; }));
+    std::vector<BMessage> turns = fLooper->Messages(B_MOUSE_WHEEL_CHANGED);
+    float deltaY = 0;
+    EXPECT_EQ(turns[0].FindFloat("be:wheel_delta_y", &deltaY), B_OK);
+    EXPECT_EQ(deltaY, 1);
+    turns[1].FindFloat("be:wheel_delta_y", &deltaY);
+    EXPECT_EQ(deltaY, -1);
+    // The wheel is no button.
+    EXPECT_EQ(Count(fLooper->Messages(), B_MOUSE_DOWN), 0u);
+}
+
 TEST_F(X11InputTest, DragReportsMotionWithTheButtonHeld)
 {
     Run("xdotool mousemove --window " + fId + " 10 10 mousedown 3 mousemove --window " + fId
@@ -204,6 +218,43 @@ TEST_F(X11InputTest, HeldModifierShowsInTheDisplaysState)
     EXPECT_TRUE(Eventually([this] { return fDisplay->Modifiers() & B_SHIFT_KEY; }));
     Run("xdotool keyup shift");
     EXPECT_TRUE(Eventually([this] { return !(fDisplay->Modifiers() & B_SHIFT_KEY); }));
+}
+
+TEST_F(X11InputTest, MovesAndResizesByOthersAreReportedButNotTheProgramsOwn)
+{
+    fWindow->MoveTo(120, 110);
+    fWindow->ResizeTo(410, 310);
+    // A round trip: the server has seen the program's requests.
+    ASSERT_TRUE(IsOnScreen(*fWindow));
+    Run("xdotool windowmove " + fId + " 200 150 windowsize " + fId + " 300 200");
+    ASSERT_TRUE(fLooper->WaitFor(
+        [](auto& m) { return Count(m, B_WINDOW_MOVED) >= 1 && Count(m, B_WINDOW_RESIZED) >= 1; }));
+    std::vector<BMessage> moves = fLooper->Messages(B_WINDOW_MOVED);
+    std::vector<BMessage> sizes = fLooper->Messages(B_WINDOW_RESIZED);
+    EXPECT_EQ(moves.size(), 1u);
+    EXPECT_EQ(Point(moves.back(), "where"), BPoint(200, 150));
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(Int32(sizes.back(), "width"), 299);
+    EXPECT_EQ(Int32(sizes.back(), "height"), 199);
+}
+
+TEST_F(X11InputTest, ActivationFollowsTheKeyboardFocus)
+{
+    RecordingLooper* otherLooper = nullptr;
+    NativeWindowSettings settings;
+    settings.x = 600;
+    settings.y = 100;
+    settings.width = 100;
+    settings.height = 100;
+    X11NativeWindow* other = MakeWindow(settings, &otherLooper);
+    other->Activate();
+    ASSERT_TRUE(fLooper->WaitFor([](auto& m) { return Count(m, B_WINDOW_ACTIVATED) == 2; }));
+    bool active = true;
+    EXPECT_EQ(fLooper->Messages(B_WINDOW_ACTIVATED)[1].FindBool("active", &active), B_OK);
+    EXPECT_FALSE(active);
+    ASSERT_TRUE(otherLooper->WaitFor([](auto& m) { return Count(m, B_WINDOW_ACTIVATED) == 1; }));
+    otherLooper->Messages(B_WINDOW_ACTIVATED)[0].FindBool("active", &active);
+    EXPECT_TRUE(active);
 }
 
 TEST_F(X11InputTest, CloseBoxAsksTheWindowToQuit)
