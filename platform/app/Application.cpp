@@ -80,6 +80,8 @@ thread_id BApplication::Run()
     // The constructor's lock goes, as a looper's does when it starts to run.
     if (IsLocked())
         Unlock();
+    else
+        platform::HandOverConstructionLock(*platform::FindLooper(this));
 
     Lock();
     BMessage ready(B_READY_TO_RUN);

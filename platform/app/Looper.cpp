@@ -20,6 +20,10 @@ BLooper::BLooper(const char* name, int32 priority, int32 portCapacity)
     fHandlers.push_back(this);
     // Constructed locked by its creator; Run() hands the lock over.
     platform::AcquireLooperLock(fRecord, this, B_INFINITE_TIMEOUT);
+    {
+        std::lock_guard<std::mutex> lock(fRecord->lockMutex);
+        fRecord->constructionHold = true;
+    }
 }
 
 BLooper::~BLooper()
@@ -264,6 +268,8 @@ thread_id BLooper::Run()
     fRecord->thread.store(thread);
     if (IsLocked())
         Unlock();
+    else
+        platform::HandOverConstructionLock(*fRecord);
     resume_thread(thread);
     return thread;
 }

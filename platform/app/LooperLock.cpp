@@ -20,6 +20,7 @@ struct HeldLock {
     const BLooper* looper;
     std::shared_ptr<LooperRecord> record;
     int32 depth;
+    thread_id self;
 };
 
 thread_local std::vector<HeldLock> tHeld;
@@ -44,11 +45,18 @@ Registry& TheRegistry()
     return *registry;
 }
 
+// The calling thread's hold on the looper, or null. A hold whose lock was
+// handed over by Run() in another thread (see HandOverConstructionLock) is
+// stale: it is dropped here.
 HeldLock* FindHeld(const BLooper* looper)
 {
-    for (HeldLock& held : tHeld) {
-        if (held.looper == looper)
-            return &held;
+    for (auto it = tHeld.begin(); it != tHeld.end(); ++it) {
+        if (it->looper != looper)
+            continue;
+        if (it->record->owner.load(std::memory_order_relaxed) == it->self)
+            return &*it;
+        tHeld.erase(it);
+        return nullptr;
     }
     return nullptr;
 }
@@ -59,6 +67,7 @@ void ReleaseRecord(LooperRecord& record)
         std::lock_guard<std::mutex> lock(record.lockMutex);
         record.owner.store(-1);
         record.count.store(0);
+        record.constructionHold = false;
     }
     // Everyone wakes: a waiter that was killed or timed out must not swallow
     // the wake-up that another waiter needs.
@@ -201,8 +210,22 @@ status_t AcquireLooperLock(
     record->owner.store(self);
     record->count.store(1);
     lock.unlock();
-    tHeld.push_back({ looper, record, 1 });
+    tHeld.push_back({ looper, record, 1, self });
     return B_OK;
+}
+
+bool HandOverConstructionLock(LooperRecord& record)
+{
+    {
+        std::lock_guard<std::mutex> lock(record.lockMutex);
+        if (!record.constructionHold || record.count.load() != 1)
+            return false;
+        record.owner.store(-1);
+        record.count.store(0);
+        record.constructionHold = false;
+    }
+    record.lockReleased.NotifyAll();
+    return true;
 }
 
 bool ReleaseLooperLock(const BLooper* looper)

@@ -30,6 +30,8 @@ struct LooperRecord {
     std::atomic<thread_id> owner { -1 };
     std::atomic<int32> count { 0 };
     bool deleted = false; // guarded by lockMutex
+    // The creator's lock from construction, not yet released (lockMutex).
+    bool constructionHold = false;
 
     // The queue, locked only to push or to swap it out.
     std::mutex queueMutex;
@@ -66,6 +68,10 @@ bool ReleaseLooperLock(const BLooper* looper);
 // Drops every hold of the calling thread on the looper (Quit from another
 // thread, and the looper's deletion).
 void ReleaseAllHolds(const BLooper* looper);
+// Run() called by a thread that does not hold the lock: releases the
+// creator's construction lock when that is the only hold, so that a looper
+// made in one thread can be started from another. False otherwise.
+bool HandOverConstructionLock(LooperRecord& record);
 // Marks the lock of a looper being deleted and wakes every waiter.
 void CloseLooperLock(LooperRecord& record);
 

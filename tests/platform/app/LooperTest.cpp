@@ -84,6 +84,29 @@ TEST(Looper, MessagesPostedBeforeRunWaitInTheQueue)
     EXPECT_TRUE(record->WaitDeleted());
 }
 
+TEST(Looper, StartedFromAnotherThreadGetsTheCreatorsLock)
+{
+    // Made here, shown from another thread (a panel made at start-up and
+    // shown from a window's thread): the construction lock moves on.
+    auto record = std::make_shared<Record>();
+    auto* looper = new RecordingLooper(record);
+    looper->PostMessage('made');
+    thread_id starter = spawn_thread(
+        [](void* data) -> int32 {
+            static_cast<BLooper*>(data)->Run();
+            return 0;
+        },
+        "starter", B_NORMAL_PRIORITY, looper);
+    resume_thread(starter);
+    wait_for_thread(starter, nullptr);
+    EXPECT_TRUE(record->WaitFor(1));
+    EXPECT_FALSE(looper->IsLocked());
+    ASSERT_TRUE(looper->Lock());
+    EXPECT_EQ(looper->CountLocks(), 1);
+    looper->Quit();
+    EXPECT_TRUE(record->WaitDeleted());
+}
+
 TEST(LooperLock, IsRecursiveForItsOwner)
 {
     RunningLooper running;
