@@ -107,7 +107,7 @@ X11Window::X11Window(Connection& connection, const WindowSettings& settings, Win
     WriteMotifHints();
 
     long filterMask = 0;
-    if (connection.InputMethod() && !popup) {
+    if (connection.InputMethod()) {
         fInputContext = XCreateIC(connection.InputMethod(), XNInputStyle,
             XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fWindow, XNFocusWindow, fWindow,
             nullptr);
@@ -235,10 +235,15 @@ void X11Window::WriteWindowType()
         type = atoms._NET_WM_WINDOW_TYPE_POPUP_MENU;
     XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32,
         PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    // The initial state; the window manager owns it once the window is mapped.
+    if (fShown)
+        return;
     if (fSettings.modal) {
         Atom state = atoms._NET_WM_STATE_MODAL;
         XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
             reinterpret_cast<unsigned char*>(&state), 1);
+    } else {
+        XDeleteProperty(fConnection.X(), fWindow, atoms._NET_WM_STATE);
     }
 }
 
@@ -347,6 +352,22 @@ void X11Window::SetSizeLimits(int minWidth, int maxWidth, int minHeight, int max
 
 void X11Window::SetFlags(const WindowSettings& settings)
 {
+    // A window's kind is known for sure only after it is made; turning it
+    // into a popup or back changes whether the window manager sees it, which
+    // only an unmapped window may change.
+    bool wasShown = fShown;
+    if (settings.kind != fSettings.kind) {
+        Hide();
+        fSettings.kind = settings.kind;
+        bool popup = settings.kind == WindowKind::kPopup;
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = popup ? True : False;
+        attributes.save_under = popup ? True : False;
+        XChangeWindowAttributes(
+            fConnection.X(), fWindow, CWOverrideRedirect | CWSaveUnder, &attributes);
+        if (popup)
+            XDeleteProperty(fConnection.X(), fWindow, fConnection.atoms()._MOTIF_WM_HINTS);
+    }
     fSettings.movable = settings.movable;
     fSettings.resizable = settings.resizable;
     fSettings.zoomable = settings.zoomable;
@@ -357,6 +378,8 @@ void X11Window::SetFlags(const WindowSettings& settings)
     WriteSizeHints();
     WriteMotifHints();
     WriteWindowType();
+    if (wasShown && !fShown)
+        Show();
 }
 
 void X11Window::Minimize(bool minimize)

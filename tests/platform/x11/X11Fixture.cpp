@@ -128,8 +128,17 @@ X11NativeWindow* X11Test::MakeWindow(
     fLoopers.push_back(looper);
     if (looperOut)
         *looperOut = looper;
+    // As a BWindow does it: the place and title first, the kind and flags
+    // once they are known.
+    NativeWindowSettings first;
+    first.x = settings.x;
+    first.y = settings.y;
+    first.width = settings.width;
+    first.height = settings.height;
+    first.title = settings.title;
     std::unique_ptr<platform::NativeWindow> made
-        = fDisplay->CreateWindow(settings, BMessenger(looper));
+        = fDisplay->CreateWindow(first, BMessenger(looper));
+    made->SetFlags(settings);
     auto* window = static_cast<X11NativeWindow*>(made.release());
     fWindows.emplace_back(window);
     if (show) {

@@ -87,12 +87,9 @@ TEST_F(X11Test, DialogIsTransientForItsParentAndSaysSo)
     settings.y = 200;
     settings.width = 300;
     settings.height = 100;
-    settings.minWidth = 200;
-    settings.maxWidth = 400;
-    settings.minHeight = 80;
-    settings.maxHeight = 150;
     X11NativeWindow* dialog = MakeWindow(settings, nullptr, false);
     dialog->SetTransientFor(parent);
+    dialog->SetSizeLimits(200, 400, 80, 150);
     dialog->Show();
     ASSERT_TRUE(Eventually([&] { return IsOnScreen(*dialog); }));
 
