@@ -45,18 +45,18 @@ int StyleIndex(uint16 face)
 
 // The file of a family and style: fontconfig's answer when it really is
 // that family, else the usual DejaVu file.
-std::string FindFontFile(int family, int style)
+std::string FindFontFile(FcConfig* config, int family, int style)
 {
     static const char* const kStyleSuffix[] = { "", ":bold", ":oblique", ":bold:oblique" };
     std::string result;
     std::string query = std::string(kFamilies[family].name) + kStyleSuffix[style];
-    if (FcInit()) {
+    if (config != nullptr) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(query.c_str()));
         if (pattern != nullptr) {
-            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcConfigSubstitute(config, pattern, FcMatchPattern);
             FcDefaultSubstitute(pattern);
             FcResult matchResult;
-            FcPattern* match = FcFontMatch(nullptr, pattern, &matchResult);
+            FcPattern* match = FcFontMatch(config, pattern, &matchResult);
             if (match != nullptr) {
                 // A face can carry several family names ("DejaVu Sans" and
                 // "DejaVu Sans Condensed"); fontconfig falls back to another
@@ -98,8 +98,11 @@ struct FontCache::Face {
 
 struct FontCache::Data {
     FT_Library library = nullptr;
+    // Every family's and style's file, looked up at once when the first face
+    // is needed, through a fontconfig configuration of our own that is freed
+    // afterwards (the library's global one never is).
     std::string files[kFamilyCount][4];
-    bool looked[kFamilyCount][4] = {};
+    bool looked = false;
     // Key: family, style and size in 1/64 pixels.
     std::unordered_map<uint64, std::unique_ptr<Face>> faces;
 };
@@ -131,9 +134,15 @@ FontCache::Face* FontCache::_FaceFor(const BFont& font)
     if (found != fData->faces.end())
         return found->second.get();
 
-    if (!fData->looked[family][style]) {
-        fData->files[family][style] = FindFontFile(family, style);
-        fData->looked[family][style] = true;
+    if (!fData->looked) {
+        FcConfig* config = FcInitLoadConfigAndFonts();
+        for (int f = 0; f < kFamilyCount; f++) {
+            for (int s = 0; s < 4; s++)
+                fData->files[f][s] = FindFontFile(config, f, s);
+        }
+        if (config != nullptr)
+            FcConfigDestroy(config);
+        fData->looked = true;
     }
     auto face = std::make_unique<Face>();
     if (FT_New_Face(fData->library, fData->files[family][style].c_str(), 0, &face->face) != 0) {

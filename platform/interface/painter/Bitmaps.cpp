@@ -20,17 +20,17 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
     if (!indexed && source.space != B_RGB32 && source.space != B_RGBA32)
         return;
 
-    int32 sx = int32(std::floor(sourceRect.left + 0.5f));
-    int32 sy = int32(std::floor(sourceRect.top + 0.5f));
-    int32 dx = int32(std::floor(destinationRect.left + fOrigin.x + 0.5f));
-    int32 dy = int32(std::floor(destinationRect.top + fOrigin.y + 0.5f));
-    int32 width = std::min(int32(std::floor(sourceRect.right + 0.5f)) - sx,
-                      int32(std::floor(destinationRect.right + 0.5f))
-                          - int32(std::floor(destinationRect.left + 0.5f)))
+    int32 sx = PixelFloor(sourceRect.left + 0.5f);
+    int32 sy = PixelFloor(sourceRect.top + 0.5f);
+    int32 dx = PixelFloor(destinationRect.left + fOrigin.x + 0.5f);
+    int32 dy = PixelFloor(destinationRect.top + fOrigin.y + 0.5f);
+    int32 width = std::min(PixelFloor(sourceRect.right + 0.5f) - sx,
+                      PixelFloor(destinationRect.right + 0.5f)
+                          - PixelFloor(destinationRect.left + 0.5f))
         + 1;
-    int32 height = std::min(int32(std::floor(sourceRect.bottom + 0.5f)) - sy,
-                       int32(std::floor(destinationRect.bottom + 0.5f))
-                           - int32(std::floor(destinationRect.top + 0.5f)))
+    int32 height = std::min(PixelFloor(sourceRect.bottom + 0.5f) - sy,
+                       PixelFloor(destinationRect.bottom + 0.5f)
+                           - PixelFloor(destinationRect.top + 0.5f))
         + 1;
     // Cut the source to its own bounds, moving the destination along.
     if (sx < 0)

@@ -158,9 +158,29 @@ inline void Include(IntRect& bounds, const IntRect& r)
     bounds.bottom = std::max(bounds.bottom, r.bottom);
 }
 
+// Whole pixels from coordinates, kept in range (and NaN far away) so that
+// absurd coordinates give empty or clipped shapes, not overflow.
+inline int32 PixelFloor(float v)
+{
+    if (!(v > -1e9f))
+        return -1000000000;
+    if (!(v < 1e9f))
+        return 1000000000;
+    return int32(std::floor(v));
+}
+
+inline int32 PixelCeil(float v)
+{
+    if (!(v > -1e9f))
+        return -1000000000;
+    if (!(v < 1e9f))
+        return 1000000000;
+    return int32(std::ceil(v));
+}
+
 inline int32 RoundToPixel(float v)
 {
-    return int32(std::floor(v + 0.5f));
+    return PixelFloor(v + 0.5f);
 }
 
 // The painter's shared drawing steps, for its files.

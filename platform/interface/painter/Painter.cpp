@@ -274,8 +274,8 @@ void Painter::FillEllipse(BRect rect, const pattern& p)
     float cx = (rect.left + rect.right) / 2 + fOrigin.x;
     float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
     float a = rect.Width() / 2 + 0.5f, b = rect.Height() / 2 + 0.5f;
-    IntRect box { int32(std::floor(cx - a)), int32(std::floor(cy - b)), int32(std::ceil(cx + a)),
-        int32(std::ceil(cy + b)) };
+    IntRect box { PixelFloor(cx - a), PixelFloor(cy - b), PixelCeil(cx + a),
+        PixelCeil(cy + b) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         return Internals::CoverageFromDistance(*this, EllipseDistance(x - cx, y - cy, a, b));
     });
@@ -291,8 +291,8 @@ void Painter::StrokeEllipse(BRect rect, const pattern& p)
     float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
     float a = rect.Width() / 2, b = rect.Height() / 2;
     float half = fPenSize / 2;
-    IntRect box { int32(std::floor(cx - a - half - 1)), int32(std::floor(cy - b - half - 1)),
-        int32(std::ceil(cx + a + half + 1)), int32(std::ceil(cy + b + half + 1)) };
+    IntRect box { PixelFloor(cx - a - half - 1), PixelFloor(cy - b - half - 1),
+        PixelCeil(cx + a + half + 1), PixelCeil(cy + b + half + 1) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         float d = std::fabs(EllipseDistance(x - cx, y - cy, a, b)) - half;
         return Internals::CoverageFromDistance(*this, d);
@@ -307,8 +307,8 @@ void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const patt
     float cx = (rect.left + rect.right) / 2 + fOrigin.x;
     float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
     float hw = rect.Width() / 2 + 0.5f, hh = rect.Height() / 2 + 0.5f;
-    IntRect box { int32(std::floor(cx - hw)), int32(std::floor(cy - hh)),
-        int32(std::ceil(cx + hw)), int32(std::ceil(cy + hh)) };
+    IntRect box { PixelFloor(cx - hw), PixelFloor(cy - hh),
+        PixelCeil(cx + hw), PixelCeil(cy + hh) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         return Internals::CoverageFromDistance(
             *this, RoundRectDistance(x - cx, y - cy, hw, hh, xRadius + 0.5f, yRadius + 0.5f));
@@ -324,8 +324,8 @@ void Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pa
     float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
     float hw = rect.Width() / 2, hh = rect.Height() / 2;
     float half = fPenSize / 2;
-    IntRect box { int32(std::floor(cx - hw - half - 1)), int32(std::floor(cy - hh - half - 1)),
-        int32(std::ceil(cx + hw + half + 1)), int32(std::ceil(cy + hh + half + 1)) };
+    IntRect box { PixelFloor(cx - hw - half - 1), PixelFloor(cy - hh - half - 1),
+        PixelCeil(cx + hw + half + 1), PixelCeil(cy + hh + half + 1) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         float d = std::fabs(RoundRectDistance(x - cx, y - cy, hw, hh, xRadius, yRadius)) - half;
         return Internals::CoverageFromDistance(*this, d);

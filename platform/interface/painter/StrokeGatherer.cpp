@@ -271,6 +271,7 @@ inline void CapsuleBlock(uint8* mask, int32 stride, int32 left, int32 top, float
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128 outer255 = _mm_set1_ps(outer * 255.0f + 0.5f);
     const __m128 v255 = _mm_set1_ps(255.0f);
+    const __m128 tiny = _mm_set1_ps(1e-12f);
     const __m128 firstX = _mm_add_ps(_mm_set1_ps(float(left) - ax), _mm_set_ps(3, 2, 1, 0));
     uint8* row = mask + ptrdiff_t(top) * stride + left;
     for (int r = 0; r < kRows; r++, row += stride) {
@@ -282,8 +283,12 @@ inline void CapsuleBlock(uint8* mask, int32 stride, int32 left, int32 top, float
             t = _mm_min_ps(_mm_max_ps(t, zero), one);
             __m128 qx = _mm_sub_ps(vpx, _mm_mul_ps(t, vdx));
             __m128 qy = _mm_sub_ps(vpy, _mm_mul_ps(t, vdy));
-            __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)));
-            __m128 c = _mm_sub_ps(outer255, _mm_mul_ps(d, v255));
+            // d = d2 / sqrt(d2) from the quick reciprocal square root: off
+            // by a thousandth of d at most, a third of a coverage level for
+            // thin pens. The tiny term keeps d2 = 0 from becoming 0 * inf.
+            __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)), tiny);
+            __m128 d255 = _mm_mul_ps(_mm_mul_ps(d2, _mm_rsqrt_ps(d2)), v255);
+            __m128 c = _mm_sub_ps(outer255, d255);
             c = _mm_min_ps(_mm_max_ps(c, zero), v255);
             __m128i bytes = _mm_cvttps_epi32(c);
             bytes = _mm_packs_epi32(bytes, bytes);
@@ -381,8 +386,12 @@ void StrokeGatherer::_Capsule(float ax, float ay, float bx, float by)
         && bottom == unclippedBottom) {
         int32 width = right - left + 1, height = bottom - top + 1;
         if (width <= 4 && height <= 4 && top + 4 <= fHeight) {
-            CapsuleBlock<4, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2,
-                outer);
+            if (height <= 2)
+                CapsuleBlock<2, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+            else if (height == 3)
+                CapsuleBlock<3, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+            else
+                CapsuleBlock<4, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
             _Touch(left, top, right, bottom);
             return;
         }

@@ -20,13 +20,13 @@ BPoint Painter::DrawString(const char* text, int32 length, BPoint baseline, cons
     drawing_mode mode = fMode == B_OP_COPY ? B_OP_OVER : fMode;
     Paint paint(fHigh, fLow, B_SOLID_HIGH, mode);
     float penX = baseline.x + fOrigin.x;
-    const int32 baselineY = int32(std::floor(baseline.y + fOrigin.y + 0.5f));
+    const int32 baselineY = PixelFloor(baseline.y + fOrigin.y + 0.5f);
 
     FontCache& cache = FontCache::Default();
     std::lock_guard<std::mutex> lock(cache.Lock());
     while (text < end && *text != '\0') {
         // The pen position in quarter pixels: a whole pixel and a phase.
-        const int32 quarters = int32(std::floor(penX * FontCache::kGlyphPhases + 0.5f));
+        const int32 quarters = PixelFloor(penX * FontCache::kGlyphPhases + 0.5f);
         const int32 phase = quarters & (FontCache::kGlyphPhases - 1);
         const int32 pixelX = (quarters - phase) / FontCache::kGlyphPhases;
         const Glyph* glyph = cache.GlyphFor(font, NextCodePoint(&text, end), phase);

@@ -6,6 +6,7 @@
 #include <Font.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 
 using platform::IntRect;
@@ -331,6 +332,20 @@ TEST(Clipping, NothingIsDrawnOutsideTheClippingOrTheBuffer)
                 p.DrawString("Whirligram", -1, BPoint(2, 34), *be_bold_font);
             } },
     };
+    const Case absurd {
+        "absurd coordinates",
+        [&image](Painter& p) {
+            p.FillRect(BRect(-1e30f, 5, 1e30f, 6));
+            p.FillRect(BRect(NAN, 0, 5, 5));
+            p.FillEllipse(BRect(-1e12f, -1e12f, 1e12f, 1e12f));
+            p.DrawBitmap(image, BRect(-1e20f, 0, 1e20f, 39), BRect(-1e20f, 0, 1e20f, 39));
+            p.DrawString("far", -1, BPoint(1e20f, NAN), *be_plain_font);
+            BPoint points[] = { BPoint(NAN, 0), BPoint(3, 3), BPoint(0, 9) };
+            p.FillPolygon(points, 3);
+        },
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back(absurd);
     const IntRect clip[] = { { 2, 2, 10, 10 }, { 15, 5, 25, 20 } };
     auto clipped = [&clip](int32 x, int32 y) {
         for (const IntRect& r : clip) {
@@ -339,7 +354,7 @@ TEST(Clipping, NothingIsDrawnOutsideTheClippingOrTheBuffer)
         }
         return false;
     };
-    for (const Case& c : cases) {
+    for (const Case& c : all) {
         for (bool useClip : { true, false }) {
             Canvas canvas(30, 30, kGrey);
             Painter painter;
