@@ -4,16 +4,21 @@
 //
 // Lifetime. A looper is constructed locked by the constructing thread, as on
 // the platform, so that its creator can set it up; Run() hands that lock
-// over (unlocks it once) and starts the thread. A looper that is never run
-// must be unlocked by its creator when it is ready to be locked by others
-// (an offscreen bitmap's looper, for instance). Quit() ends the looper and
+// over (unlocks it once) and starts the thread. When Run() is called by a
+// thread that does not hold the lock while the creator still holds only its
+// construction lock (a panel made at start-up and first shown from a
+// window's thread), that lock is handed over all the same. A looper that is
+// never run must be unlocked by its creator when it is ready to be locked by
+// others (an offscreen bitmap's looper, for instance). Quit() ends the looper and
 // deletes it: called in the looper's thread it takes effect when the current
 // message's dispatch returns; called from another thread (holding the lock)
 // it posts the quit, releases the caller's hold on the lock and waits until
 // the looper's thread has deleted the looper and ended. A looper that was
 // never run is deleted by Quit() directly.
 //
-// Lock. Recursive, owned by one thread, with a timeout. Locking a looper
+// Lock. Recursive, owned by one thread, with a timeout. Lock is a kill point
+// (a killed thread ends there instead of waiting); Unlock is not, so that it
+// is safe in destructors. Locking a looper
 // that has been deleted fails (false, or B_BAD_VALUE) without touching freed
 // memory: the lock lives in a shared record that outlives the looper, found
 // through a registry of live loopers, and threads waiting for it wake with
