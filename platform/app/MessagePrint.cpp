@@ -165,6 +165,22 @@ std::string ItemText(type_code type, const std::vector<uint8>& bytes)
         }
         break;
     }
+    case B_UINT32_TYPE: {
+        uint32 value;
+        if (Read(bytes, &value))
+            return Format("%" PRIu32, value);
+        break;
+    }
+    case B_UINT64_TYPE: {
+        uint64 value;
+        if (Read(bytes, &value))
+            return Format("%" PRIu64, value);
+        break;
+    }
+    case B_RGB_COLOR_TYPE:
+        if (bytes.size() == 4)
+            return Format("rgb_color(%u, %u, %u, %u)", bytes[0], bytes[1], bytes[2], bytes[3]);
+        break;
     case B_POINTER_TYPE: {
         void* value;
         if (Read(bytes, &value))

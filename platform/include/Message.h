@@ -24,7 +24,8 @@
 // shows only in hex and decimal. Fields follow in the order they were added,
 // each with its name, its type code (as characters, or in hex when not
 // printable), its item count, and one line per item:
-//   int8/int16/int32/int64 in decimal; bool as true/false; float and double
+//   int8/int16/int32/int64 and uint32/uint64 (ULNG, ULLG) in decimal;
+//   rgb_color (RGBC) as rgb_color(r, g, b, a); bool as true/false; float and double
 //   with %g; strings quoted, with \" \\ \n \t and \xNN escapes;
 //   BPoint(x, y); BRect(left, top, right, bottom) with %g;
 //   entry_ref as entry_ref("<path>"); BMessenger(looper <l>, handler <h>)
@@ -37,6 +38,8 @@
 #include <Point.h>
 #include <Rect.h>
 #include <SupportDefs.h>
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>

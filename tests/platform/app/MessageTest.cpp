@@ -235,6 +235,8 @@ TEST(MessageDump, ShowsEveryFieldInOrder)
     message.AddPointer("pointer", nullptr);
     message.AddMessage("message", &inner);
     message.AddData("odd", 1, raw, 2);
+    const uint8 red[] = { 255, 0, 0, 255 };
+    message.AddData("colour", B_RGB_COLOR_TYPE, red, sizeof(red));
 
     EXPECT_EQ(Dump(message),
         "BMessage: 'sfpl' 0x7366706c 1936093292\n"
@@ -272,5 +274,7 @@ TEST(MessageDump, ShowsEveryFieldInOrder)
         "      \"nested\": BOOL, 1 item\n"
         "        [0] false\n"
         "  \"odd\": 0x00000001, 1 item\n"
-        "    [0] 2 bytes: 01 ab\n");
+        "    [0] 2 bytes: 01 ab\n"
+        "  \"colour\": RGBC, 1 item\n"
+        "    [0] rgb_color(255, 0, 0, 255)\n");
 }
