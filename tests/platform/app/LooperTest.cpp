@@ -289,3 +289,43 @@ TEST(LooperLock, OwnerLocksCheaply)
     EXPECT_LT(firstLevel, 2000.0);
     EXPECT_LT(nested, 200.0);
 }
+
+TEST(Looper, KeepsEachPostersOrderUnderConcurrentPosting)
+{
+    RunningLooper running;
+    constexpr int kPosters = 4;
+    constexpr int32 kEach = 500;
+    struct Poster {
+        BLooper* looper;
+        int32 index;
+    } posters[kPosters];
+    thread_id threads[kPosters];
+    for (int i = 0; i < kPosters; i++) {
+        posters[i] = { running.looper, i };
+        threads[i] = spawn_thread(
+            [](void* data) -> int32 {
+                auto* poster = static_cast<Poster*>(data);
+                for (int32 n = 0; n < kEach; n++) {
+                    BMessage message('p000' + poster->index);
+                    message.AddInt32("seq", n);
+                    poster->looper->PostMessage(&message);
+                }
+                return 0;
+            },
+            "poster", B_NORMAL_PRIORITY, &posters[i]);
+        resume_thread(threads[i]);
+    }
+    for (thread_id thread : threads)
+        wait_for_thread(thread, nullptr);
+    ASSERT_TRUE(running.record->WaitFor(kPosters * kEach));
+    std::lock_guard<std::mutex> lock(running.record->mutex);
+    int32 next[kPosters] = {};
+    for (const Received& received : running.record->messages) {
+        const int index = int(received.what - 'p000');
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, kPosters);
+        EXPECT_EQ(received.sequence, next[index]++);
+    }
+    for (int32 count : next)
+        EXPECT_EQ(count, kEach);
+}
