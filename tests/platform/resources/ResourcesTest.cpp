@@ -354,6 +354,25 @@ TEST(Resources, RandomDamageNeverCrashes)
     }
     // Flips inside the data leave a valid section; make sure some were tried.
     EXPECT_GT(accepted, 100);
+
+    // Damage to the ELF headers, which say where the section starts.
+    ASSERT_EQ(good[4], 2); // 64-bit
+    const size_t programHeaders = Get32(good, 32), sectionHeaders = Get32(good, 40);
+    const size_t programEnd = programHeaders + (good[56] | good[57] << 8) * 56;
+    const size_t sectionEnd = sectionHeaders + (good[60] | good[61] << 8) * 64;
+    ASSERT_LE(sectionEnd, good.size());
+    std::uniform_int_distribution<size_t> header(0, programEnd - 1);
+    std::uniform_int_distribution<size_t> table(sectionHeaders, sectionEnd - 1);
+    for (int round = 0; round < 600; round++) {
+        std::vector<uint8> bytes = good;
+        for (int i = 0; i < 3; i++)
+            bytes[round % 2 ? header(random) : table(random)] = uint8(random());
+        BResources resources;
+        status_t status = Open(resources, bytes);
+        ASSERT_TRUE(status == B_OK || status == B_BAD_DATA || status == B_BAD_TYPE
+            || status == B_NAME_NOT_FOUND)
+            << status;
+    }
 }
 
 TEST(AppFileInfo, ResourcesOfTheWrongSizeAreBadData)
