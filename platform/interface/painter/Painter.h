@@ -145,8 +145,9 @@ public:
     void FillPolygon(const BPoint* points, int32 count, const pattern& p = B_SOLID_HIGH);
 
     // Copies source's pixels in the source rectangle (source coordinates) to
-    // the destination rectangle (view coordinates) at the same size; the
-    // smaller of the two sizes is used. B_OP_COPY copies, B_OP_OVER skips
+    // the destination rectangle (view coordinates), scaled to the nearest
+    // pixel when the sizes differ; parts of the source rectangle outside the
+    // picture draw nothing. B_OP_COPY copies, B_OP_OVER skips
     // B_TRANSPARENT_MAGIC_RGBA32 (or index B_TRANSPARENT_MAGIC_CMAP8),
     // B_OP_BLEND averages with what is there, B_OP_ALPHA blends by the
     // source's alpha (B_RGBA32) or the transparent colour's absence.

@@ -243,22 +243,41 @@ TEST(Bitmaps, IndexedIconsUseTheirColourMapAndSkipTheTransparentIndex)
     EXPECT_EQ(canvas.At(0, 0), kGrey);
 }
 
-TEST(Bitmaps, SourceAndDestinationRectanglesPickThePart)
+TEST(Bitmaps, SourceAndDestinationRectanglesPickThePartAndScaleIt)
 {
     uint32 source[4 * 4];
     for (int i = 0; i < 16; i++)
         source[i] = Pixel(make_color(uint8(i * 10), 0, 0));
     SourceImage image { reinterpret_cast<const uint8*>(source), 4, 4, 16, B_RGB32, nullptr };
-    Canvas canvas(6, 6, kGrey);
+
+    Canvas same(6, 6, kGrey);
     Painter painter;
-    painter.SetTarget(canvas.Buffer());
-    // The source's lower right 2 x 2, at (0, 3); the larger destination is
-    // cut to the source's size.
-    painter.DrawBitmap(image, BRect(2, 2, 3, 3), BRect(0, 3, 4, 5));
-    EXPECT_EQ(canvas.At(0, 3).red, 100);
-    EXPECT_EQ(canvas.At(1, 4).red, 150);
-    EXPECT_EQ(canvas.At(2, 3), kGrey);
-    EXPECT_EQ(canvas.At(0, 5), kGrey);
+    painter.SetTarget(same.Buffer());
+    // The source's lower right 2 x 2, at (0, 3).
+    painter.DrawBitmap(image, BRect(2, 2, 3, 3), BRect(0, 3, 1, 4));
+    EXPECT_EQ(same.At(0, 3).red, 100);
+    EXPECT_EQ(same.At(1, 4).red, 150);
+    EXPECT_EQ(same.At(2, 3), kGrey);
+    EXPECT_EQ(same.At(0, 5), kGrey);
+
+    // Twice the size: each source pixel becomes 2 x 2.
+    Canvas twice(6, 6, kGrey);
+    painter.SetTarget(twice.Buffer());
+    painter.DrawBitmap(image, BRect(2, 2, 3, 3), BRect(1, 1, 4, 4));
+    EXPECT_EQ(twice.At(1, 1).red, 100);
+    EXPECT_EQ(twice.At(2, 2).red, 100);
+    EXPECT_EQ(twice.At(3, 1).red, 110);
+    EXPECT_EQ(twice.At(4, 4).red, 150);
+    EXPECT_EQ(twice.At(5, 5), kGrey);
+
+    // A source rectangle reaching past the picture draws only the picture.
+    Canvas past(6, 6, kGrey);
+    painter.SetTarget(past.Buffer());
+    painter.DrawBitmap(image, BRect(-1, -1, 4, 4), BRect(0, 0, 5, 5));
+    EXPECT_EQ(past.At(0, 0), kGrey);
+    EXPECT_EQ(past.At(1, 1).red, 0);
+    EXPECT_EQ(past.At(4, 4).red, 150);
+    EXPECT_EQ(past.At(5, 5), kGrey);
 }
 
 // #pragma mark - clipping
