@@ -31,8 +31,9 @@ void BApplication::Init(const char* signature, status_t* error)
     if (!IsValidSignature(signature)) {
         fInitStatus = B_BAD_VALUE;
         if (error == nullptr)
-            std::fprintf(stderr, "BApplication: bad signature \"%s\": it must be a MIME type "
-                                 "\"application/...\"\n",
+            std::fprintf(stderr,
+                "BApplication: bad signature \"%s\": it must be a MIME type "
+                "\"application/...\"\n",
                 fSignature.c_str());
     } else if (be_app != nullptr) {
         fInitStatus = B_ALREADY_RUNNING;
@@ -164,13 +165,9 @@ void BApplication::MessageReceived(BMessage* message)
     BLooper::MessageReceived(message);
 }
 
-void BApplication::ReadyToRun()
-{
-}
+void BApplication::ReadyToRun() { }
 
-void BApplication::Pulse()
-{
-}
+void BApplication::Pulse() { }
 
 void BApplication::ArgvReceived(int32 argc, char** argv)
 {
@@ -183,9 +180,7 @@ void BApplication::RefsReceived(BMessage* message)
     (void)message;
 }
 
-void BApplication::AboutRequested()
-{
-}
+void BApplication::AboutRequested() { }
 
 void BApplication::SetPulseRate(bigtime_t rate)
 {

@@ -125,13 +125,9 @@ BMessage* BLooper::DetachCurrentMessage()
     return message;
 }
 
-void BLooper::AfterDispatch()
-{
-}
+void BLooper::AfterDispatch() { }
 
-void BLooper::LoopEnding()
-{
-}
+void BLooper::LoopEnding() { }
 
 void BLooper::DispatchOne(std::unique_ptr<BMessage> message)
 {

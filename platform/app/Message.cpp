@@ -28,8 +28,8 @@ BMessage::Item BytesOf(const T& value)
 BMessage::Item StringItem(const char* string, size_t length)
 {
     BMessage::Item item;
-    item.bytes.assign(reinterpret_cast<const uint8*>(string),
-        reinterpret_cast<const uint8*>(string) + length);
+    item.bytes.assign(
+        reinterpret_cast<const uint8*>(string), reinterpret_cast<const uint8*>(string) + length);
     item.bytes.push_back(0);
     return item;
 }
@@ -173,8 +173,8 @@ int32 BMessage::CountNames(type_code type) const
     return count;
 }
 
-status_t BMessage::GetInfo(type_code type, int32 index, char** nameFound, type_code* typeFound,
-    int32* countFound) const
+status_t BMessage::GetInfo(
+    type_code type, int32 index, char** nameFound, type_code* typeFound, int32* countFound) const
 {
     if (index < 0)
         return B_BAD_INDEX;
@@ -417,8 +417,8 @@ status_t BMessage::FindData(
     return FindData(name, type, 0, data, numBytes);
 }
 
-status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
-    ssize_t* numBytes) const
+status_t BMessage::FindData(
+    const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const
 {
     const Item* item = nullptr;
     status_t status = FindItem(name, type, index, &item);
@@ -437,8 +437,7 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
 namespace {
 
 template<typename T>
-status_t FindValue(const BMessage& message, const char* name, type_code type, int32 index,
-    T* value)
+status_t FindValue(const BMessage& message, const char* name, type_code type, int32 index, T* value)
 {
     const void* data = nullptr;
     ssize_t size = 0;
@@ -464,11 +463,11 @@ T ValueOr(const BMessage& message, const char* name, type_code type, int32 index
 } // namespace
 
 #define WHIRLIGRAM_FIXED_ACCESSORS(Name, Type, TypeCode, Fallback)                                 \
-    status_t BMessage::Find##Name(const char* name, Type* value) const                            \
+    status_t BMessage::Find##Name(const char* name, Type* value) const                             \
     {                                                                                              \
         return FindValue(*this, name, TypeCode, 0, value);                                         \
     }                                                                                              \
-    status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const               \
+    status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const                \
     {                                                                                              \
         return FindValue(*this, name, TypeCode, index, value);                                     \
     }                                                                                              \

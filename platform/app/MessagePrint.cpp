@@ -51,10 +51,18 @@ std::string Quoted(const char* text, size_t length)
     for (size_t i = 0; i < length; i++) {
         const unsigned char c = text[i];
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7f)
                 out += Format("\\x%02x", c);
@@ -158,8 +166,8 @@ std::string ItemText(type_code type, const std::vector<uint8>& bytes)
         BMessenger value;
         if (Read(bytes, &value)) {
             if (value.HandlerToken() == BMessenger::kPreferredHandler)
-                return Format("BMessenger(looper %" PRId32 ", preferred handler)",
-                    value.LooperToken());
+                return Format(
+                    "BMessenger(looper %" PRId32 ", preferred handler)", value.LooperToken());
             return Format("BMessenger(looper %" PRId32 ", handler %" PRId32 ")",
                 value.LooperToken(), value.HandlerToken());
         }

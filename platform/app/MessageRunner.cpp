@@ -166,8 +166,8 @@ BMessageRunner::BMessageRunner(
     Start(target, message, interval, count, BMessenger());
 }
 
-BMessageRunner::BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
-    int32 count, BMessenger replyTo)
+BMessageRunner::BMessageRunner(
+    BMessenger target, const BMessage* message, bigtime_t interval, int32 count, BMessenger replyTo)
 {
     Start(target, message, interval, count, replyTo);
 }
@@ -184,8 +184,8 @@ BMessageRunner::~BMessageRunner()
         TimerService::Get().Remove(fToken);
 }
 
-void BMessageRunner::Start(BMessenger target, const BMessage* message, bigtime_t interval,
-    int32 count, BMessenger replyTo)
+void BMessageRunner::Start(
+    BMessenger target, const BMessage* message, bigtime_t interval, int32 count, BMessenger replyTo)
 {
     if (message == nullptr || interval <= 0 || count == 0) {
         fInitStatus = B_BAD_VALUE;

@@ -132,7 +132,8 @@ status_t Post(int32 looperToken, int32 handlerToken, const BMessage& message,
         return status;
     auto copy = std::make_unique<BMessage>(message);
     BMessage::Delivery& delivery = copy->DeliveryInfo();
-    delivery.targetToken = handlerToken == BMessenger::kPreferredHandler ? looperToken : handlerToken;
+    delivery.targetToken
+        = handlerToken == BMessenger::kPreferredHandler ? looperToken : handlerToken;
     delivery.toPreferred = handlerToken == BMessenger::kPreferredHandler;
     delivery.replyLooper = replyTo.LooperToken();
     delivery.replyHandler = replyTo.HandlerToken();
@@ -146,10 +147,11 @@ status_t Post(int32 looperToken, int32 handlerToken, const BMessage& message,
 
 namespace platform {
 
-status_t SendFromRunner(const BMessenger& target, const BMessage& message,
-    const BMessenger& replyTo, int32 runnerToken)
+status_t SendFromRunner(
+    const BMessenger& target, const BMessage& message, const BMessenger& replyTo, int32 runnerToken)
 {
-    return Post(target.LooperToken(), target.HandlerToken(), message, replyTo, nullptr, runnerToken);
+    return Post(
+        target.LooperToken(), target.HandlerToken(), message, replyTo, nullptr, runnerToken);
 }
 
 } // namespace platform
@@ -188,7 +190,9 @@ status_t BMessenger::SendMessage(
     if (status != B_OK)
         return status;
     std::unique_lock<std::mutex> lock(slot->mutex);
-    if (slot->answered.WaitFor(lock, [&] { return slot->done; }, replyTimeout) != B_OK)
+    if (slot->answered.WaitFor(
+            lock, [&] { return slot->done; }, replyTimeout)
+        != B_OK)
         return B_TIMED_OUT;
     *reply = *slot->reply;
     reply->DeliveryInfo().isReply = true;

@@ -109,8 +109,8 @@ private:
     // held.
     void RunLoop();
     void DispatchOne(std::unique_ptr<BMessage> message);
-    status_t PostCopy(const BMessage& message, BHandler* target, bool toPreferred,
-        BHandler* replyTo);
+    status_t PostCopy(
+        const BMessage& message, BHandler* target, bool toPreferred, BHandler* replyTo);
 
     std::shared_ptr<platform::LooperRecord> fRecord;
     std::vector<BHandler*> fHandlers;

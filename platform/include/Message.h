@@ -108,8 +108,8 @@ public:
 
     // Finding
     status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
-    status_t FindData(const char* name, type_code type, int32 index, const void** data,
-        ssize_t* numBytes) const;
+    status_t FindData(
+        const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
     status_t FindBool(const char* name, bool* value) const;
     status_t FindBool(const char* name, int32 index, bool* value) const;
     status_t FindInt8(const char* name, int8* value) const;
@@ -159,8 +159,8 @@ public:
 
     // Replacing: the item at index must exist with the same type.
     status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
-    status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
-        ssize_t numBytes);
+    status_t ReplaceData(
+        const char* name, type_code type, int32 index, const void* data, ssize_t numBytes);
     status_t ReplaceBool(const char* name, bool value);
     status_t ReplaceBool(const char* name, int32 index, bool value);
     status_t ReplaceInt8(const char* name, int8 value);
@@ -209,11 +209,11 @@ public:
     // Delivery details kept by the layer (which handler a posted copy is for,
     // where replies go, drop data). Not part of the fields.
     struct Delivery {
-        int32 targetToken = -1;     // handler token, or a looper's preferred handler
-        bool toPreferred = false;   // deliver to the looper's preferred handler
-        int32 replyLooper = -1;     // looper token of the reply address, -1: none
-        int32 replyHandler = -1;    // handler token of the reply address
-        int32 runnerToken = -1;     // the message runner that sent this copy
+        int32 targetToken = -1; // handler token, or a looper's preferred handler
+        bool toPreferred = false; // deliver to the looper's preferred handler
+        int32 replyLooper = -1; // looper token of the reply address, -1: none
+        int32 replyHandler = -1; // handler token of the reply address
+        int32 runnerToken = -1; // the message runner that sent this copy
         bool wasDropped = false;
         bool isReply = false;
         BPoint dropPoint;

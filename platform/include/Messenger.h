@@ -17,8 +17,8 @@ public:
     BMessenger() = default;
     // Aims at handler in its looper (looper, when given, must be that
     // looper), or at looper's preferred handler when handler is null.
-    BMessenger(const BHandler* handler, const BLooper* looper = nullptr,
-        status_t* result = nullptr);
+    BMessenger(
+        const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
     BMessenger(const BMessenger& other) = default;
     BMessenger& operator=(const BMessenger& other) = default;
 
@@ -34,8 +34,8 @@ public:
     status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
     status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
         bigtime_t timeout = B_INFINITE_TIMEOUT) const;
-    status_t SendMessage(BMessage* message, BMessenger replyTo,
-        bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+    status_t SendMessage(
+        BMessage* message, BMessenger replyTo, bigtime_t timeout = B_INFINITE_TIMEOUT) const;
     // Synchronous: waits for the target's reply (B_NO_REPLY when the message
     // was deleted unanswered). Sending to the calling thread's own looper
     // would wait forever and fails with B_MESSAGE_TO_SELF.

@@ -27,8 +27,7 @@
 namespace platform {
 
 // Thrown to end a killed thread; caught only by the thread trampoline.
-struct ThreadKilled {
-};
+struct ThreadKilled { };
 
 // Points at the kill mark of the calling thread's record; threads the layer
 // did not start point at a mark that is never set.
@@ -63,8 +62,8 @@ public:
     // Waits until done() is true: B_OK, or B_TIMED_OUT when it is still
     // false after timeout microseconds (B_INFINITE_TIMEOUT: no limit).
     template<typename Predicate>
-    status_t WaitFor(std::unique_lock<std::mutex>& lock, Predicate done,
-        bigtime_t timeout = B_INFINITE_TIMEOUT);
+    status_t WaitFor(
+        std::unique_lock<std::mutex>& lock, Predicate done, bigtime_t timeout = B_INFINITE_TIMEOUT);
 
     void NotifyOne() { fCondition.notify_one(); }
     void NotifyAll() { fCondition.notify_all(); }

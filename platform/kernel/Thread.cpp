@@ -7,8 +7,8 @@
 // exit value. Other threads (the main thread, threads of libraries) get an
 // "adopted" record the first time they ask for their id; they cannot be
 // killed, since nothing could unwind them safely.
-#include "kernel/KillPoint.h"
 #include "kernel/Thread.h"
+#include "kernel/KillPoint.h"
 
 #include <pthread.h>
 
@@ -466,8 +466,7 @@ status_t snooze(bigtime_t microseconds)
     platform::WaitCondition never;
     std::unique_lock<std::mutex> lock(mutex);
     const bigtime_t deadline = platform::DeadlineAfter(microseconds);
-    while (never.WaitUntil(lock, deadline) != B_TIMED_OUT) {
-    }
+    while (never.WaitUntil(lock, deadline) != B_TIMED_OUT) { }
     return B_OK;
 }
 

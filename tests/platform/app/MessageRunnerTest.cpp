@@ -28,7 +28,8 @@ TEST(MessageRunner, DeletedBeforeItFiresDeliversNothing)
 {
     RunningLooper running;
     BMessage message('drat');
-    auto runner = std::make_unique<BMessageRunner>(BMessenger(running.looper), &message, 250'000, 1);
+    auto runner
+        = std::make_unique<BMessageRunner>(BMessenger(running.looper), &message, 250'000, 1);
     snooze(100'000);
     runner.reset();
     snooze(400'000);
@@ -70,7 +71,8 @@ TEST(MessageRunner, RefusesBadArguments)
         const BMessage* message;
         bigtime_t interval;
         int32 count;
-    } cases[] = { { nullptr, 1000, 1 }, { &message, 0, 1 }, { &message, -5, 1 }, { &message, 1000, 0 } };
+    } cases[]
+        = { { nullptr, 1000, 1 }, { &message, 0, 1 }, { &message, -5, 1 }, { &message, 1000, 0 } };
     for (const auto& c : cases) {
         BMessageRunner runner(BMessenger(), c.message, c.interval, c.count);
         EXPECT_EQ(runner.InitCheck(), B_BAD_VALUE);

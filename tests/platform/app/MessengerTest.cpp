@@ -170,9 +170,9 @@ TEST(Looper, PostingWithoutATargetReachesThePreferredHandler)
     running.looper->AddHandler(&preferred);
     running.looper->SetPreferredHandler(&preferred);
     running.looper->Unlock();
-    running.looper->PostMessage('pref', nullptr);      // the preferred handler
+    running.looper->PostMessage('pref', nullptr); // the preferred handler
     BMessenger(nullptr, running.looper).SendMessage('pref');
-    running.looper->PostMessage('self');               // the looper itself
+    running.looper->PostMessage('self'); // the looper itself
     ASSERT_TRUE(running.record->WaitFor(1));
     EXPECT_EQ(preferred.count.load(), 2);
     ASSERT_TRUE(running.looper->Lock());

@@ -70,7 +70,8 @@ TEST(Thread, SpawnedThreadStartsSuspendedAndRunsOnResume)
     snooze(50'000);
     EXPECT_FALSE(ran.load());
     EXPECT_EQ(resume_thread(thread), B_OK);
-    EXPECT_EQ(resume_thread(thread) == B_BAD_THREAD_STATE || resume_thread(thread) == B_BAD_THREAD_ID,
+    EXPECT_EQ(
+        resume_thread(thread) == B_BAD_THREAD_STATE || resume_thread(thread) == B_BAD_THREAD_ID,
         true);
     status_t exitValue = -1;
     EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK);
@@ -80,7 +81,8 @@ TEST(Thread, SpawnedThreadStartsSuspendedAndRunsOnResume)
 
 TEST(Thread, WaitGivesTheExitValueAndResumesANewThread)
 {
-    thread_id thread = spawn_thread(ReturnData, "value", B_LOW_PRIORITY, reinterpret_cast<void*>(1234));
+    thread_id thread
+        = spawn_thread(ReturnData, "value", B_LOW_PRIORITY, reinterpret_cast<void*>(1234));
     ASSERT_GT(thread, 0);
     status_t exitValue = 0;
     EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK); // never resumed: waiting starts it
@@ -203,11 +205,15 @@ TEST(WaitCondition, TimesOutOnTimeAndNotBefore)
     platform::WaitCondition condition;
     std::unique_lock<std::mutex> lock(mutex);
     const bigtime_t start = system_time();
-    EXPECT_EQ(condition.WaitFor(lock, [] { return false; }, 80'000), B_TIMED_OUT);
+    EXPECT_EQ(condition.WaitFor(
+                  lock, [] { return false; }, 80'000),
+        B_TIMED_OUT);
     const bigtime_t waited = system_time() - start;
     EXPECT_GE(waited, 80'000);
     EXPECT_LT(waited, 5'000'000);
-    EXPECT_EQ(condition.WaitFor(lock, [] { return true; }, 0), B_OK);
+    EXPECT_EQ(condition.WaitFor(
+                  lock, [] { return true; }, 0),
+        B_OK);
 }
 
 TEST(KillPoint, CostsAboutANanosecond)
