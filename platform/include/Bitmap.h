@@ -16,6 +16,7 @@
 #include <Rect.h>
 
 #include <memory>
+#include <new>
 
 class BView;
 class BLooper;
@@ -46,6 +47,12 @@ public:
         int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
     BBitmap(const BBitmap* source, bool acceptsViews = false, bool needsContiguous = false);
     virtual ~BBitmap();
+
+    // Creation may fail (memory, or a test's fault switch): new then gives
+    // null, which callers test.
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* pointer) noexcept;
 
     BBitmap(const BBitmap&) = delete;
     BBitmap& operator=(const BBitmap&) = delete;
@@ -89,6 +96,12 @@ public:
 
     // The layer's own: the painter's target and state for the views.
     platform::ViewCanvas* Canvas() const { return fCanvas.get(); }
+    // The pixels for copying elsewhere. Pending drawing of the bitmap's views
+    // is composited first when the calling thread holds the bitmap's lock or
+    // can take it at once; when another thread holds it (a drawing thread in
+    // the middle of a curve) the pixels are read as they are, since the
+    // painter must not be touched without that lock.
+    const uint8* PixelsForCopy() const;
 
 private:
     void _Init(BRect bounds, uint32 flags, color_space space, int32 bytesPerRow);

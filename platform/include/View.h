@@ -30,6 +30,7 @@
 #include <Point.h>
 #include <Rect.h>
 
+#include <new>
 #include <vector>
 
 class BBitmap;
@@ -105,6 +106,12 @@ class BView : public BHandler {
 public:
     BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
     ~BView() override;
+
+    // Creation may fail (memory, or a test's fault switch): new then gives
+    // null, which callers test.
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* pointer) noexcept;
 
     // Hooks, called in the looper's thread with the looper locked.
     virtual void AttachedToWindow();
@@ -302,6 +309,12 @@ public:
         BHandler* replyTo = nullptr);
     void DragMessage(BMessage* message, BRect rect, BHandler* replyTo = nullptr);
 
+    // The layer's own. Children from bottom to top as they stack; what to
+    // add to a point in view coordinates to get window (or bitmap)
+    // coordinates.
+    void _ZOrder(std::vector<BView*>* out) const;
+    BPoint _CanvasOrigin() const;
+
 private:
     friend class BWindow;
     friend class BBitmap;
@@ -314,13 +327,11 @@ private:
     void _Detach();
     void _CallDetached();
     void _Prepare(); // makes this view the painter's current view
+    void _DrawForUpdate(); // fills and draws this view and its children
     void _StateChanged();
     void _ParentResized(float dx, float dy);
     void _GeometryChanged();
     void _AssertLocked() const;
-    // Top-left of the view's bounds in the canvas's (window's or bitmap's)
-    // coordinates.
-    BPoint _CanvasOrigin() const;
     bool _WillDrawAbove(const BView* sibling) const;
 
     BRect fFrame;

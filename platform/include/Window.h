@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <new>
 #include <vector>
 
 class BButton;
@@ -96,6 +97,12 @@ public:
     BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
         uint32 workspace = B_CURRENT_WORKSPACE);
     ~BWindow() override;
+
+    // Creation may fail (memory, or a test's fault switch): new then gives
+    // null, which callers test.
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* pointer) noexcept;
 
     // Ends the window's thread and deletes the window with its views.
     void Quit() override;
@@ -208,6 +215,9 @@ private:
     void _ResizeContent(float width, float height, bool fromDisplay);
     void _ViewRemoved(BView* view);
     void _FlushAndUpload() const;
+    void _GetPointer(BPoint* where, uint32* buttons) const;
+    void _Invalidate(BRect canvasRect);
+    void _Update();
     void _UpdatePulse();
     void _ApplyFlagsToNative();
 

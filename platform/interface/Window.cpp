@@ -1,0 +1,685 @@
+// BWindow: construction, the native window, geometry, updates and the tree.
+// Input routing is in WindowInput.cpp.
+#include <Window.h>
+
+#include "app/WindowList.h"
+#include "display/Display.h"
+#include "interface/ButtonHooks.h"
+#include "interface/FailureSwitch.h"
+#include "interface/ViewCanvas.h"
+#include "kernel/KillPoint.h"
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <MessageRunner.h>
+#include <Messenger.h>
+#include <View.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+// Used only when no BButton is linked in; controls/Button.cpp defines the
+// real ones.
+__attribute__((weak)) BView* ButtonView(BButton*)
+{
+    return nullptr;
+}
+
+__attribute__((weak)) void ButtonMakeDefault(BButton*, bool) { }
+
+} // namespace platform
+
+using platform::IntRect;
+using platform::PixelRegion;
+
+namespace {
+
+constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
+
+void LookAndFeelOf(window_type type, window_look* look, window_feel* feel)
+{
+    *feel = B_NORMAL_WINDOW_FEEL;
+    switch (type) {
+    case B_DOCUMENT_WINDOW:
+        *look = B_DOCUMENT_WINDOW_LOOK;
+        break;
+    case B_MODAL_WINDOW:
+        *look = B_MODAL_WINDOW_LOOK;
+        *feel = B_MODAL_APP_WINDOW_FEEL;
+        break;
+    case B_FLOATING_WINDOW:
+        *look = B_FLOATING_WINDOW_LOOK;
+        *feel = B_FLOATING_APP_WINDOW_FEEL;
+        break;
+    case B_BORDERED_WINDOW:
+        *look = B_BORDERED_WINDOW_LOOK;
+        break;
+    default:
+        *look = B_TITLED_WINDOW_LOOK;
+        break;
+    }
+}
+
+window_type TypeOf(window_look look, window_feel feel)
+{
+    if (feel == B_MODAL_APP_WINDOW_FEEL && look == B_MODAL_WINDOW_LOOK)
+        return B_MODAL_WINDOW;
+    if (feel == B_FLOATING_APP_WINDOW_FEEL && look == B_FLOATING_WINDOW_LOOK)
+        return B_FLOATING_WINDOW;
+    if (feel != B_NORMAL_WINDOW_FEEL)
+        return B_UNTYPED_WINDOW;
+    switch (look) {
+    case B_TITLED_WINDOW_LOOK:
+        return B_TITLED_WINDOW;
+    case B_DOCUMENT_WINDOW_LOOK:
+        return B_DOCUMENT_WINDOW;
+    case B_BORDERED_WINDOW_LOOK:
+        return B_BORDERED_WINDOW;
+    default:
+        return B_UNTYPED_WINDOW;
+    }
+}
+
+int32 PixelCount(float extent)
+{
+    return int32(std::lround(extent)) + 1;
+}
+
+} // namespace
+
+void* BWindow::operator new(std::size_t size) noexcept
+{
+    return platform::AllocateObject(platform::AllocationKind::kWindow, size);
+}
+
+void* BWindow::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return platform::AllocateObject(platform::AllocationKind::kWindow, size);
+}
+
+void BWindow::operator delete(void* pointer) noexcept
+{
+    ::operator delete(pointer);
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+    uint32 workspace)
+    : BLooper(title)
+{
+    window_look look;
+    window_feel feel;
+    LookAndFeelOf(type, &look, &feel);
+    _Init(frame, title, look, feel, flags, workspace);
+    fType = type;
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
+    uint32 flags, uint32 workspace)
+    : BLooper(title)
+{
+    _Init(frame, title, look, feel, flags, workspace);
+}
+
+void BWindow::_Init(BRect frame, const char* title, window_look look, window_feel feel,
+    uint32 flags, uint32 workspace)
+{
+    std::string why;
+    platform::Display* display = platform::GetDisplay(&why);
+    if (display == nullptr) {
+        // Nothing can be shown: say so once and end the program.
+        std::fprintf(stderr, "cannot open the X display: %s\n", why.c_str());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    fTitle = title != nullptr ? title : "";
+    fFrame = BRect(std::round(frame.left), std::round(frame.top), std::round(frame.right),
+        std::round(frame.bottom));
+    if (fFrame.Width() < 0)
+        fFrame.right = fFrame.left;
+    if (fFrame.Height() < 0)
+        fFrame.bottom = fFrame.top;
+    fLook = look;
+    fFeel = feel;
+    fType = TypeOf(look, feel);
+    fFlags = flags;
+    fWorkspaces = workspace;
+
+    fCanvas = std::make_unique<platform::ViewCanvas>();
+    const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
+    fCanvas->storage.assign(size_t(width) * height * 4, 255);
+    fCanvas->SetBuffer(fCanvas->storage.data(), width, height, width * 4);
+
+    // The layer's own root of the tree; not a view the program sees.
+    fTopView = ::new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);
+    fTopView->_Attach(this, nullptr, this, fCanvas.get());
+
+    platform::NativeWindowSettings settings;
+    settings.x = int32(fFrame.left);
+    settings.y = int32(fFrame.top);
+    settings.width = width;
+    settings.height = height;
+    settings.title = fTitle;
+    fNative = display->CreateWindow(settings, BMessenger(this));
+    _ApplyFlagsToNative();
+
+    platform::RegisterWindow(this, this);
+}
+
+BWindow::~BWindow()
+{
+    if (fTopView != nullptr) {
+        fTopView->_CallDetached();
+        delete fTopView;
+        fTopView = nullptr;
+    }
+    delete fPulseRunner;
+    fNative.reset();
+    platform::UnregisterWindow(this);
+}
+
+void BWindow::LoopEnding()
+{
+    // The views go while the window is still whole, with its lock held.
+    if (fTopView != nullptr) {
+        fTopView->_CallDetached();
+        delete fTopView;
+        fTopView = nullptr;
+    }
+    delete fPulseRunner;
+    fPulseRunner = nullptr;
+    if (fNative != nullptr)
+        fNative->Hide();
+    fNative.reset();
+    if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) && be_app != nullptr)
+        be_app->PostMessage(B_QUIT_REQUESTED);
+}
+
+void BWindow::Quit()
+{
+    BLooper::Quit();
+}
+
+bool BWindow::QuitRequested()
+{
+    return true;
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+    BLooper::MessageReceived(message);
+}
+
+void BWindow::WindowActivated(bool) { }
+void BWindow::FrameMoved(BPoint) { }
+void BWindow::FrameResized(float, float) { }
+void BWindow::WorkspacesChanged(uint32, uint32) { }
+
+void BWindow::Minimize(bool minimize)
+{
+    fMinimized = minimize;
+    if (fNative != nullptr)
+        fNative->Minimize(minimize);
+}
+
+// Showing
+
+void BWindow::Show()
+{
+    platform::KillPoint();
+    if (!fThreadStarted) {
+        // The thread that made the window holds its lock until Run().
+        if (!IsLocked())
+            Lock();
+        if (--fShowLevel == 0) {
+            if (fNative != nullptr)
+                fNative->Show();
+            _Invalidate(Bounds());
+        }
+        fThreadStarted = true;
+        _UpdatePulse();
+        if (Run() < B_OK)
+            fThreadStarted = false;
+        return;
+    }
+    if (!Lock())
+        return;
+    if (--fShowLevel == 0) {
+        if (fNative != nullptr)
+            fNative->Show();
+        _Invalidate(Bounds());
+    }
+    Unlock();
+}
+
+void BWindow::Hide()
+{
+    platform::KillPoint();
+    if (!Lock())
+        return;
+    if (++fShowLevel == 1 && fNative != nullptr)
+        fNative->Hide();
+    Unlock();
+}
+
+void BWindow::Activate(bool active)
+{
+    if (active && fNative != nullptr && !IsHidden())
+        fNative->Activate();
+}
+
+// Geometry
+
+BRect BWindow::Bounds() const
+{
+    return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+void BWindow::MoveBy(float dx, float dy)
+{
+    MoveTo(BPoint(fFrame.left + dx, fFrame.top + dy));
+}
+
+void BWindow::MoveTo(BPoint where)
+{
+    platform::KillPoint();
+    where.x = std::round(where.x);
+    where.y = std::round(where.y);
+    if (where == fFrame.LeftTop())
+        return;
+    fFrame.OffsetTo(where);
+    if (fNative != nullptr)
+        fNative->MoveTo(int32(where.x), int32(where.y));
+    FrameMoved(where);
+}
+
+void BWindow::ResizeBy(float dx, float dy)
+{
+    ResizeTo(fFrame.Width() + dx, fFrame.Height() + dy);
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+    platform::KillPoint();
+    width = std::round(std::clamp(width, fMinWidth, fMaxWidth));
+    height = std::round(std::clamp(height, fMinHeight, fMaxHeight));
+    if (width == fFrame.Width() && height == fFrame.Height())
+        return;
+    _ResizeContent(width, height, false);
+}
+
+void BWindow::_ResizeContent(float width, float height, bool fromDisplay)
+{
+    const float dx = width - fFrame.Width(), dy = height - fFrame.Height();
+    if (dx == 0 && dy == 0)
+        return;
+    fFrame.right = fFrame.left + width;
+    fFrame.bottom = fFrame.top + height;
+
+    // A new backing store keeps what the old one showed where both overlap.
+    platform::ViewCanvas& canvas = *fCanvas;
+    canvas.Release();
+    const int32 oldWidth = canvas.buffer.width, oldHeight = canvas.buffer.height;
+    const int32 newWidth = PixelCount(width), newHeight = PixelCount(height);
+    std::vector<uint8> storage(size_t(newWidth) * newHeight * 4, 255);
+    for (int32 y = 0; y < std::min(oldHeight, newHeight); y++) {
+        std::memcpy(storage.data() + size_t(y) * newWidth * 4,
+            canvas.storage.data() + size_t(y) * oldWidth * 4, size_t(std::min(oldWidth, newWidth)) * 4);
+    }
+    canvas.storage.swap(storage);
+    canvas.SetBuffer(canvas.storage.data(), newWidth, newHeight, newWidth * 4);
+    canvas.invalid.Intersect(IntRect { 0, 0, newWidth - 1, newHeight - 1 });
+    canvas.extraDirty.Include(IntRect { 0, 0, newWidth - 1, newHeight - 1 });
+
+    if (!fromDisplay && fNative != nullptr)
+        fNative->ResizeTo(newWidth, newHeight);
+    fTopView->ResizeBy(dx, dy);
+    _Invalidate(Bounds());
+    FrameResized(width, height);
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+    if (maxWidth < minWidth)
+        maxWidth = minWidth;
+    if (maxHeight < minHeight)
+        maxHeight = minHeight;
+    fMinWidth = minWidth;
+    fMaxWidth = maxWidth;
+    fMinHeight = minHeight;
+    fMaxHeight = maxHeight;
+    if (fNative != nullptr) {
+        fNative->SetSizeLimits(PixelCount(minWidth), PixelCount(std::min(maxWidth, 32767.f)),
+            PixelCount(minHeight), PixelCount(std::min(maxHeight, 32767.f)));
+    }
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+    float* maxHeight) const
+{
+    if (minWidth != nullptr)
+        *minWidth = fMinWidth;
+    if (maxWidth != nullptr)
+        *maxWidth = fMaxWidth;
+    if (minHeight != nullptr)
+        *minHeight = fMinHeight;
+    if (maxHeight != nullptr)
+        *maxHeight = fMaxHeight;
+}
+
+BPoint BWindow::ConvertToScreen(BPoint point) const
+{
+    return point + fFrame.LeftTop();
+}
+
+BRect BWindow::ConvertToScreen(BRect rect) const
+{
+    return rect.OffsetByCopy(fFrame.LeftTop());
+}
+
+BPoint BWindow::ConvertFromScreen(BPoint point) const
+{
+    return point - fFrame.LeftTop();
+}
+
+BRect BWindow::ConvertFromScreen(BRect rect) const
+{
+    return rect.OffsetByCopy(-fFrame.left, -fFrame.top);
+}
+
+// Appearance
+
+void BWindow::SetTitle(const char* title)
+{
+    fTitle = title != nullptr ? title : "";
+    if (fNative != nullptr)
+        fNative->SetTitle(fTitle);
+}
+
+status_t BWindow::SetLook(window_look look)
+{
+    fLook = look;
+    fType = TypeOf(fLook, fFeel);
+    _ApplyFlagsToNative();
+    return B_OK;
+}
+
+status_t BWindow::SetFeel(window_feel feel)
+{
+    fFeel = feel;
+    fType = TypeOf(fLook, fFeel);
+    _ApplyFlagsToNative();
+    return B_OK;
+}
+
+status_t BWindow::SetFlags(uint32 flags)
+{
+    fFlags = flags;
+    _ApplyFlagsToNative();
+    return B_OK;
+}
+
+void BWindow::_ApplyFlagsToNative()
+{
+    if (fNative == nullptr)
+        return;
+    platform::NativeWindowSettings settings;
+    if (fFeel == B_POPUP_MENU_WINDOW_FEEL)
+        settings.kind = platform::NativeWindowKind::kPopup;
+    else if (fLook == B_BORDERED_WINDOW_LOOK || fLook == B_NO_BORDER_WINDOW_LOOK)
+        settings.kind = platform::NativeWindowKind::kBorderless;
+    else if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK
+        || fLook == B_FLOATING_WINDOW_LOOK)
+        settings.kind = platform::NativeWindowKind::kDialog;
+    settings.x = int32(fFrame.left);
+    settings.y = int32(fFrame.top);
+    settings.width = PixelCount(fFrame.Width());
+    settings.height = PixelCount(fFrame.Height());
+    settings.title = fTitle;
+    settings.movable = !(fFlags & B_NOT_MOVABLE);
+    settings.resizable = !(fFlags & B_NOT_RESIZABLE);
+    settings.zoomable = !(fFlags & B_NOT_ZOOMABLE) && settings.resizable;
+    settings.minimizable = !(fFlags & B_NOT_MINIMIZABLE);
+    settings.closable = !(fFlags & B_NOT_CLOSABLE);
+    settings.modal = fFeel == B_MODAL_APP_WINDOW_FEEL || fFeel == B_MODAL_SUBSET_WINDOW_FEEL
+        || fFeel == B_MODAL_ALL_WINDOW_FEEL;
+    settings.floating = fFeel == B_FLOATING_APP_WINDOW_FEEL
+        || fFeel == B_FLOATING_SUBSET_WINDOW_FEEL || fFeel == B_FLOATING_ALL_WINDOW_FEEL;
+    fNative->SetFlags(settings);
+}
+
+void BWindow::SetWorkspaces(uint32 workspaces)
+{
+    const uint32 old = fWorkspaces;
+    fWorkspaces = workspaces;
+    if (old != workspaces)
+        WorkspacesChanged(old, workspaces);
+}
+
+void BWindow::SetTransientFor(BWindow* parent)
+{
+    fTransientFor = parent;
+    if (fNative != nullptr)
+        fNative->SetTransientFor(parent != nullptr ? parent->NativeWindow() : nullptr);
+}
+
+void BWindow::SetIcon(int32 width, int32 height, const uint32* argb)
+{
+    if (fNative != nullptr && argb != nullptr && width > 0 && height > 0)
+        fNative->SetIcon(width, height, argb);
+}
+
+// Views
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+    fTopView->AddChild(child, before);
+    _UpdatePulse();
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+    return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+    return fTopView != nullptr ? fTopView->CountChildren() : 0;
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+    return fTopView != nullptr ? fTopView->ChildAt(index) : nullptr;
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+    return fTopView != nullptr ? fTopView->FindView(name) : nullptr;
+}
+
+void BWindow::_ViewRemoved(BView* view)
+{
+    if (fFocus == view)
+        fFocus = nullptr;
+    if (fMouseView == view)
+        fMouseView = nullptr;
+    if (fLastMouseMovedView == view)
+        fLastMouseMovedView = nullptr;
+    if (fDefaultButton != nullptr && platform::ButtonView(fDefaultButton) == view)
+        fDefaultButton = nullptr;
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+    if (button == fDefaultButton)
+        return;
+    BButton* old = fDefaultButton;
+    fDefaultButton = button;
+    if (old != nullptr)
+        platform::ButtonMakeDefault(old, false);
+    if (button != nullptr)
+        platform::ButtonMakeDefault(button, true);
+}
+
+void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+    std::unique_ptr<BMessage> owned(message);
+    if (message == nullptr)
+        return;
+    key = uint32(std::tolower(int(key)));
+    RemoveShortcut(key, modifiers);
+    fShortcuts.push_back(std::make_unique<platform::WindowShortcut>(platform::WindowShortcut {
+        key, modifiers & kShortcutModifiers, std::move(owned), target != nullptr ? target : this }));
+}
+
+void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+    key = uint32(std::tolower(int(key)));
+    modifiers &= kShortcutModifiers;
+    std::erase_if(fShortcuts, [&](const auto& shortcut) {
+        return shortcut->key == key && shortcut->modifiers == modifiers;
+    });
+}
+
+bool BWindow::HasShortcut(uint32 key, uint32 modifiers)
+{
+    key = uint32(std::tolower(int(key)));
+    modifiers &= kShortcutModifiers;
+    for (const auto& shortcut : fShortcuts) {
+        if (shortcut->key == key && shortcut->modifiers == modifiers)
+            return true;
+    }
+    return false;
+}
+
+// Updates
+
+void BWindow::_Invalidate(BRect rect)
+{
+    platform::ViewCanvas& canvas = *fCanvas;
+    IntRect pixels = platform::PixelsOf(rect);
+    pixels.left = std::max<int32>(pixels.left, 0);
+    pixels.top = std::max<int32>(pixels.top, 0);
+    pixels.right = std::min(pixels.right, canvas.buffer.width - 1);
+    pixels.bottom = std::min(pixels.bottom, canvas.buffer.height - 1);
+    if (!pixels.IsValid())
+        return;
+    canvas.invalid.Include(pixels);
+    // Redrawing happens after a message: when nothing is being dispatched
+    // in the window's thread right now, send it one.
+    if (!canvas.updatePosted && (find_thread(nullptr) != Thread() || CurrentMessage() == nullptr)) {
+        canvas.updatePosted = true;
+        PostMessage(_UPDATE_);
+    }
+}
+
+void BWindow::_Update()
+{
+    platform::ViewCanvas& canvas = *fCanvas;
+    canvas.updatePosted = false;
+    if (canvas.invalid.IsEmpty() || fTopView == nullptr || IsHidden())
+        return;
+    if (fInUpdate)
+        return;
+    fInUpdate = true;
+    canvas.Release();
+    canvas.updateRegion = std::move(canvas.invalid);
+    canvas.invalid.MakeEmpty();
+    canvas.updating = true;
+    fTopView->_DrawForUpdate();
+    canvas.Release();
+    canvas.updating = false;
+    canvas.updateRegion.MakeEmpty();
+    fInUpdate = false;
+}
+
+void BWindow::UpdateIfNeeded()
+{
+    platform::KillPoint();
+    if (find_thread(nullptr) != Thread() && fThreadStarted)
+        return;
+    _Update();
+    _FlushAndUpload();
+}
+
+bool BWindow::NeedsUpdate() const
+{
+    return !fCanvas->invalid.IsEmpty();
+}
+
+void BWindow::Flush() const
+{
+    platform::KillPoint();
+    _FlushAndUpload();
+}
+
+void BWindow::Sync() const
+{
+    Flush();
+}
+
+void BWindow::_FlushAndUpload() const
+{
+    platform::ViewCanvas& canvas = *fCanvas;
+    PixelRegion dirty;
+    if (!canvas.TakeDirty(&dirty) || fNative == nullptr)
+        return;
+    platform::DirtyPixels pixels;
+    pixels.bits = canvas.buffer.bits;
+    pixels.width = canvas.buffer.width;
+    pixels.height = canvas.buffer.height;
+    pixels.bytesPerRow = canvas.buffer.bytesPerRow;
+    for (const IntRect& r : dirty.Rects())
+        pixels.areas.push_back({ r.left, r.top, r.Width(), r.Height() });
+    fNative->Upload(pixels);
+}
+
+void BWindow::AfterDispatch()
+{
+    _Update();
+    _FlushAndUpload();
+}
+
+void BWindow::_GetPointer(BPoint* where, uint32* buttons) const
+{
+    *where = BPoint();
+    *buttons = 0;
+    if (fNative != nullptr)
+        fNative->GetPointer(where, buttons);
+}
+
+// Pulse
+
+void BWindow::SetPulseRate(bigtime_t rate)
+{
+    fPulseRate = rate;
+    delete fPulseRunner;
+    fPulseRunner = nullptr;
+    _UpdatePulse();
+}
+
+static bool WantsPulse(const BView* view)
+{
+    if (view->Flags() & B_PULSE_NEEDED)
+        return true;
+    for (int32 i = 0; i < view->CountChildren(); i++) {
+        if (WantsPulse(view->ChildAt(i)))
+            return true;
+    }
+    return false;
+}
+
+void BWindow::_UpdatePulse()
+{
+    if (!fThreadStarted || fPulseRunner != nullptr || fPulseRate <= 0 || fTopView == nullptr)
+        return;
+    if (!WantsPulse(fTopView))
+        return;
+    BMessage pulse(B_PULSE);
+    fPulseRunner = new BMessageRunner(BMessenger(this), &pulse, fPulseRate);
+}
