@@ -6,6 +6,7 @@
 #include <Point.h>
 #include <Rect.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -125,7 +126,10 @@ public:
     // the next Flush().
     void StrokeLine(BPoint from, BPoint to, const pattern& p = B_SOLID_HIGH)
     {
-        if (!(p == fPendingPattern))
+        uint64 a, b;
+        std::memcpy(&a, p.data, 8);
+        std::memcpy(&b, fPendingPattern.data, 8);
+        if (a != b)
             _ChangePattern(p);
         _StrokeLine(from, to);
     }

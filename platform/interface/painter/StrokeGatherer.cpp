@@ -139,7 +139,7 @@ void StrokeGatherer::Begin(int32 width, int32 height, const IntRect& clip, float
         }
         // Discs s apart dent a stroke's side at distance D from its middle by
         // about s * s / (8 * D); D is at least the inner radius r - 0.5.
-        float spacing = std::min(0.75f, std::sqrt(0.16f * (penSize / 2 - 0.5f)));
+        float spacing = std::min(0.85f, std::sqrt(0.16f * (penSize / 2 - 0.5f)));
         fStampSpacing2 = spacing * spacing;
     }
 }

@@ -47,30 +47,36 @@ void WritePicture(const Canvas& canvas, int32 zoom, const char* name)
 
 } // namespace
 
+// The default drawing (ring 250, gear 200, hole 100, 50,001 strokes) at
+// pen 1 and pen 10, as the drawing thread makes it; a piece of each where
+// the curve turns, side by side.
 TEST(CurvePicture, DISABLED_WritesZoomedCurvesForInspection)
 {
-    const int32 width = 60, height = 40, zoom = 10;
-    Canvas canvas(2 * width, height, make_color(216, 216, 216));
-    Painter painter;
-    painter.SetTarget(canvas.Buffer());
-    painter.SetAntialiasing(true);
-    painter.SetHighColor(make_color(255, 0, 0));
+    const int32 width = 60, height = 45, zoom = 10;
+    const int32 cropLeft = 110, cropTop = 225;
+    Canvas picture(2 * width + 2, height, make_color(0, 0, 0));
     for (int half = 0; half < 2; half++) {
+        Canvas image(501, 504, make_color(216, 216, 216));
+        Painter painter;
+        painter.SetTarget(image.Buffer());
+        painter.SetAntialiasing(true);
+        painter.SetHighColor(make_color(255, 0, 0));
         painter.SetPenSize(half == 0 ? 1 : 10);
-        platform::IntRect side { half * width, 0, half * width + width - 2, height - 1 };
-        painter.SetClipping(&side, 1);
-        // The default curve at its real size: a stretch near its outer loop.
         BPoint last;
-        for (double t = 0; t <= 25.14; t += 0.01) {
-            double x = 50 * std::cos(t) + 100 * std::cos(1.25 * t) + 250;
+        for (double t = 0; t <= 500; t += 0.01) {
+            double x = 50 * std::cos(t) + 100 * std::cos(1.25 * t) + 350;
             double y = 50 * std::sin(t) - 100 * std::sin(1.25 * t) + 250;
-            BPoint p(float(x - 330 + half * width), float(y - 230));
+            BPoint p(float(x - 100), float(y));
             painter.StrokeLine(t == 0 ? p : last, p);
             last = p;
         }
         painter.Flush();
+        for (int32 y = 0; y < height; y++) {
+            for (int32 x = 0; x < width; x++)
+                picture.Set(half * (width + 2) + x, y, image.At(cropLeft + x, cropTop + y));
+        }
     }
-    WritePicture(canvas, zoom, "painter_curves.png");
+    WritePicture(picture, zoom, "painter_curves.png");
 }
 
 TEST(CurvePicture, DISABLED_WritesZoomedLabelsForInspection)

@@ -150,7 +150,7 @@ TEST(Strokes, MatchTheDistanceReferenceWithinTolerance)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> place(8, 56);
     std::uniform_real_distribution<float> step(-3, 3);
-    for (float pen : { 1.0f, 1.5f, 2.0f, 3.0f, 5.0f, 7.5f, 10.0f }) {
+    for (float pen : { 1.0f, 1.5f, 2.0f, 3.0f, 5.0f, 7.5f, 10.0f, 14.0f }) {
         Canvas canvas(64, 64);
         Painter painter;
         PreparePen(painter, canvas, pen, true);
@@ -164,10 +164,10 @@ TEST(Strokes, MatchTheDistanceReferenceWithinTolerance)
         StrokeChain(painter, points);
         painter.Flush();
 
-        // Thick pens are stamped from discs on a 1/16-pixel grid, a row of
-        // them along each stroke: up to 1/32 pixel off, and dents of up to a
-        // fiftieth of a pixel between discs.
-        const int tolerance = pen >= 3 ? 14 : 2;
+        // Pens from 3 to 10 are stamped from discs on a 1/16-pixel grid, a
+        // row of them along each stroke: up to 1/32 pixel off, and dents of
+        // up to a fiftieth of a pixel between discs.
+        const int tolerance = pen >= 3 && pen <= 10 ? 14 : 2;
         double totalError = 0;
         int worst = 0;
         for (int32 y = 0; y < 64; y++) {
@@ -183,6 +183,35 @@ TEST(Strokes, MatchTheDistanceReferenceWithinTolerance)
         }
         EXPECT_LE(worst, tolerance) << "pen " << pen;
         EXPECT_LE(totalError / (64 * 64), 0.5) << "pen " << pen;
+    }
+}
+
+// Without antialiasing a pixel is in exactly when its centre is within the
+// pen's radius of a stroke.
+TEST(Strokes, CrispThickStrokesCoverThePixelsWithinThePensRadius)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(10, 30);
+    for (float pen : { 2.0f, 3.0f, 5.0f, 10.0f }) {
+        Canvas canvas(40, 40);
+        Painter painter;
+        PreparePen(painter, canvas, pen, false);
+        std::vector<BPoint> points;
+        for (int i = 0; i < 6; i++)
+            points.push_back(BPoint(place(random), place(random)));
+        StrokeChain(painter, points);
+        painter.Flush();
+        for (int32 y = 0; y < 40; y++) {
+            for (int32 x = 0; x < 40; x++) {
+                double best = 1e9;
+                for (size_t i = 1; i < points.size(); i++)
+                    best = std::min(best, DistanceToSegment(x, y, points[i - 1], points[i]));
+                if (std::fabs(best - pen / 2) < 1e-3)
+                    continue; // on the edge: either answer is right
+                EXPECT_EQ(canvas.Ink(x, y), best <= pen / 2 ? 255 : 0)
+                    << "pen " << pen << " at " << x << "," << y;
+            }
+        }
     }
 }
 
