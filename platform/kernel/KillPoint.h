@@ -12,7 +12,11 @@
 //
 // KillPoint() costs one thread-local load and one relaxed atomic load. While
 // a killed thread is already unwinding (destructors calling the layer), kill
-// points and waits do nothing special, so a destructor never throws.
+// points and waits do nothing special. But a kill point reached from a
+// destructor that runs normally, or from a noexcept function, would throw
+// where throwing ends the process: keep kill points out of unlocking,
+// flushing on unlock and every other path that destructors take.
+// BLooper::Unlock() is not a kill point for this reason.
 //
 // Every blocking wait in the layer goes through WaitCondition, which wakes up
 // when the waiting thread is killed and ends it.
