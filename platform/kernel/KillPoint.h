@@ -16,7 +16,9 @@
 // destructor that runs normally, or from a noexcept function, would throw
 // where throwing ends the process: keep kill points out of unlocking,
 // flushing on unlock and every other path that destructors take.
-// BLooper::Unlock() is not a kill point for this reason.
+// BLooper::Unlock() is not a kill point for this reason. A destructor that
+// must call functions with kill points opens a KillPointsDeferred scope.
+
 //
 // Every blocking wait in the layer goes through WaitCondition, which wakes up
 // when the waiting thread is killed and ends it.
@@ -50,6 +52,17 @@ inline void KillPoint()
     if (tKillMark->load(std::memory_order_relaxed)) [[unlikely]]
         EndKilledThread();
 }
+
+// While one of these lives, kill points do not end the calling thread and
+// waits are not cut short by a kill; the thread ends at its first kill point
+// after the outermost scope closes. For destructors and teardown paths.
+class KillPointsDeferred {
+public:
+    KillPointsDeferred();
+    ~KillPointsDeferred();
+    KillPointsDeferred(const KillPointsDeferred&) = delete;
+    KillPointsDeferred& operator=(const KillPointsDeferred&) = delete;
+};
 
 // A condition variable whose waits wake up and end the thread when it is
 // killed. Use it like std::condition_variable with a std::mutex held through

@@ -80,6 +80,13 @@ constexpr size_t kEndedRecordsKept = 1024;
 std::atomic<ThreadEndHook> gEndHook { nullptr };
 
 __thread ThreadRecord* tRecord = nullptr;
+__thread int32 tKillDeferral = 0;
+
+// True when a kill may end the calling thread here.
+bool MayEndHere()
+{
+    return tKillDeferral == 0 && std::uncaught_exceptions() == 0;
+}
 
 // Keeps an adopted thread's record registered for the thread's lifetime.
 struct AdoptedRecord {
@@ -167,10 +174,20 @@ void Trampoline(std::shared_ptr<ThreadRecord> record)
 
 __thread const std::atomic<bool>* tKillMark = &gNeverKilled;
 
+KillPointsDeferred::KillPointsDeferred()
+{
+    tKillDeferral++;
+}
+
+KillPointsDeferred::~KillPointsDeferred()
+{
+    tKillDeferral--;
+}
+
 void EndKilledThread()
 {
-    if (std::uncaught_exceptions() > 0)
-        return; // already unwinding; a destructor must not throw
+    if (!MayEndHere())
+        return; // unwinding already, or in a teardown path: must not throw
     if (tRecord == nullptr || tRecord->adopted || !tRecord->killMark.load())
         return;
     throw ThreadKilled {};
@@ -210,7 +227,7 @@ bigtime_t DeadlineAfter(bigtime_t timeout)
 status_t WaitCondition::WaitUntil(std::unique_lock<std::mutex>& lock, bigtime_t deadline)
 {
     ThreadRecord* self = tRecord;
-    const bool killable = self != nullptr && !self->adopted && std::uncaught_exceptions() == 0;
+    const bool killable = self != nullptr && !self->adopted && MayEndHere();
     struct Registration {
         ThreadRecord* self;
         Registration(ThreadRecord* record, std::condition_variable* condition, std::mutex* mutex)
@@ -263,7 +280,7 @@ PostingGuard::PostingGuard()
     fMutex = &self->postGuard;
     if (self->killMark.load()) {
         fAllowed = false;
-        if (std::uncaught_exceptions() == 0) {
+        if (MayEndHere()) {
             fMutex->unlock();
             fMutex = nullptr;
             throw ThreadKilled {};

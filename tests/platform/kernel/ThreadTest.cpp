@@ -60,6 +60,22 @@ int32 WaitForever(void*)
     return 0;
 }
 
+// Sleeps inside a deferral scope, then reaches a kill point.
+int32 SnoozeDeferred(void* data)
+{
+    auto* stage = static_cast<std::atomic<int32>*>(data);
+    {
+        platform::KillPointsDeferred deferred;
+        stage->store(1);
+        snooze(200'000);
+        platform::KillPoint();
+        stage->store(2);
+    }
+    platform::KillPoint();
+    stage->store(3);
+    return 0;
+}
+
 } // namespace
 
 TEST(Thread, SpawnedThreadStartsSuspendedAndRunsOnResume)
@@ -175,6 +191,19 @@ TEST(Kill, BusyThreadEndsAtItsNextKillPoint)
     const int64 final = laps.load();
     snooze(20'000);
     EXPECT_EQ(laps.load(), final);
+}
+
+TEST(Kill, DeferredScopeRunsToItsEndFirst)
+{
+    std::atomic<int32> stage { 0 };
+    thread_id thread = spawn_thread(SnoozeDeferred, "deferred", B_NORMAL_PRIORITY, &stage);
+    ASSERT_GT(thread, 0);
+    resume_thread(thread);
+    while (stage.load() < 1)
+        snooze(1'000);
+    EXPECT_EQ(kill_thread(thread), B_OK);
+    EXPECT_EQ(wait_for_thread(thread, nullptr), B_OK);
+    EXPECT_EQ(stage.load(), 2);
 }
 
 TEST(Kill, NeverResumedThreadEndsWithoutRunning)
