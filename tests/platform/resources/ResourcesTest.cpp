@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,12 @@
 namespace {
 
 const std::string kCarrier = WHIRLIGRAM_BINARY_DIR "/tools/resource_carrier";
+
+// A file name in the temporary folder that no other test process uses.
+std::string ScratchName(const char* name)
+{
+    return testing::TempDir() + "/whirligram-resources-" + std::to_string(getpid()) + "-" + name;
+}
 
 std::vector<uint8> ReadBytes(const std::string& path)
 {
@@ -224,7 +232,7 @@ TEST(Resources, TheExecutableStillRunsAndFindsItsOwnIcon)
 
 TEST(Resources, WritingTheResourcesAgainReplacesThem)
 {
-    const std::string copy = testing::TempDir() + "/carrier-copy";
+    const std::string copy = ScratchName("carrier-copy");
     std::vector<uint8> original = ReadBytes(kCarrier);
     std::ofstream(copy, std::ios::binary)
         .write(reinterpret_cast<const char*>(original.data()), original.size());
@@ -235,14 +243,14 @@ TEST(Resources, WritingTheResourcesAgainReplacesThem)
     BResources resources;
     ASSERT_EQ(resources.SetTo(copy.c_str()), B_OK);
     EXPECT_EQ(resources.CountResources(), 6);
+    std::remove(copy.c_str());
 }
 
 TEST(Resources, FilesWithoutResourcesGiveAnError)
 {
-    const std::string dir = testing::TempDir();
-    const std::string text = dir + "/not-an-executable.txt";
+    const std::string text = ScratchName("not-an-executable.txt");
     std::ofstream(text) << "hello, this is no executable\n";
-    const std::string empty = dir + "/empty";
+    const std::string empty = ScratchName("empty");
     std::ofstream(empty).flush();
 
     struct Case {
@@ -252,7 +260,7 @@ TEST(Resources, FilesWithoutResourcesGiveAnError)
         { "/proc/self/exe", B_NAME_NOT_FOUND }, // this test has no resources
         { text, B_BAD_TYPE },
         { empty, B_BAD_TYPE },
-        { dir + "/missing", B_ENTRY_NOT_FOUND },
+        { ScratchName("missing"), B_ENTRY_NOT_FOUND },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -268,6 +276,8 @@ TEST(Resources, FilesWithoutResourcesGiveAnError)
     }
     BResources resources;
     EXPECT_EQ(resources.SetTo(static_cast<BFile*>(nullptr)), B_BAD_VALUE);
+    std::remove(text.c_str());
+    std::remove(empty.c_str());
 }
 
 TEST(Resources, DamagedSectionsGiveBadData)
@@ -383,7 +393,7 @@ TEST(AppFileInfo, ResourcesOfTheWrongSizeAreBadData)
         { 'APPV', 1, "BEOS:APP_VERSION", std::vector<uint8>(340, 'x') }, // unterminated texts
     };
     std::vector<uint8> section = platform::EncodeResourceSection(entries);
-    const std::string path = testing::TempDir() + "/damaged.rsrc";
+    const std::string path = ScratchName("damaged.rsrc");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(section.data()), section.size());
 
@@ -398,4 +408,5 @@ TEST(AppFileInfo, ResourcesOfTheWrongSizeAreBadData)
     EXPECT_EQ(info.GetVersionInfo(&version, B_APP_VERSION_KIND), B_BAD_DATA);
     EXPECT_EQ(info.GetVersionInfo(&version, B_SYSTEM_VERSION_KIND), B_ENTRY_NOT_FOUND);
     EXPECT_EQ(info.GetSignature(nullptr), B_BAD_VALUE);
+    std::remove(path.c_str());
 }
