@@ -110,6 +110,45 @@ void DrawWholeCurve(benchmark::State& state)
 }
 BENCHMARK(DrawWholeCurve)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The drawing thread's loop for the default curve with the fixed angle
+// (50,001 points, cosines and sines computed per point as it does), with
+// and without the strokes: the difference is the painter's share.
+template<bool kStroke>
+void TraceDefaultCurve(benchmark::State& state)
+{
+    const float pen = float(state.range(0));
+    Image image;
+    Painter painter;
+    painter.SetTarget(image.Buffer());
+    painter.SetAntialiasing(true);
+    painter.SetHighColor(make_color(255, 0, 0));
+    painter.SetPenSize(pen);
+    int64 points = 0;
+    for (auto _ : state) {
+        double previousX = 0, previousY = 0;
+        for (double t = 0; t <= 500; t += 0.01) {
+            double x = 50.0 * std::cos(t) + 100.0 * std::cos(250 * t / 200) + 350.0;
+            double y = 50.0 * std::sin(t) - 100.0 * std::sin(250 * t / 200) + 250.0;
+            if (t == 0)
+                previousX = x, previousY = y;
+            if constexpr (kStroke) {
+                painter.StrokeLine(BPoint(float(previousX - 100.0), float(previousY)),
+                    BPoint(float(x - 100.0), float(y)));
+            } else {
+                benchmark::DoNotOptimize(x);
+                benchmark::DoNotOptimize(y);
+            }
+            previousX = x, previousY = y;
+            points++;
+        }
+        painter.Flush();
+    }
+    state.counters["ns/point"] = benchmark::Counter(double(points),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(TraceDefaultCurve<false>)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TraceDefaultCurve<true>)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 // Flush alone, after the curve's strokes are gathered.
 void FlushCurve(benchmark::State& state)
 {
