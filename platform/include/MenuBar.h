@@ -1,0 +1,32 @@
+// BMenuBar: the row of menus across the top of a window. A press on one of
+// its items opens that item's menu below it; while a menu is open, moving
+// over another item of the bar opens that one instead. The first menu bar
+// attached to a window becomes its key menu bar, whose items' shortcuts the
+// window honours. With resize-to-fit on, its height is fitted to its items
+// when it is attached.
+//
+// Thread: the window's, or under its lock.
+#pragma once
+
+#include <Menu.h>
+
+class BMenuBar : public BMenu {
+public:
+    BMenuBar(BRect frame, const char* name,
+        uint32 resizingMode = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+        menu_layout layout = B_ITEMS_IN_ROW, bool resizeToFit = true);
+    ~BMenuBar() override;
+
+    void Draw(BRect updateRect) override;
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void MouseDown(BPoint where) override;
+    void MessageReceived(BMessage* message) override;
+    void GetPreferredSize(float* width, float* height) override;
+
+    // Opens the menu of item (one of this bar's), below it.
+    void OpenItem(BMenuItem* item, bool buttonHeld);
+
+private:
+    bool fResizeToFit;
+};

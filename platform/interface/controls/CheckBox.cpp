@@ -1,0 +1,128 @@
+#include <CheckBox.h>
+
+#include "interface/controls/ControlLook.h"
+#include "kernel/KillPoint.h"
+
+#include <cmath>
+
+using namespace platform::look;
+
+namespace {
+
+constexpr float kBoxSize = 12;
+constexpr float kLabelGap = 5;
+
+BRect BoxFrame(BRect bounds)
+{
+    const float top = std::floor(bounds.top + (bounds.Height() + 1 - kBoxSize) / 2);
+    return BRect(bounds.left + 1, top, bounds.left + kBoxSize, top + kBoxSize - 1);
+}
+
+} // namespace
+
+BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
+    uint32 resizingMode, uint32 flags)
+    : BControl(frame, name, label, message, resizingMode, flags)
+{
+}
+
+BCheckBox::~BCheckBox() = default;
+
+void BCheckBox::SetValue(int32 value)
+{
+    BControl::SetValue(value != B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
+}
+
+void BCheckBox::Draw(BRect)
+{
+    const rgb_color base = BackgroundColor();
+    const bool enabled = IsEnabled();
+    SetHighColor(base);
+    FillRect(Bounds());
+
+    BRect box = BoxFrame(Bounds());
+    BRect inside = SunkenBevel(this, box, base);
+    const bool pressed = fPressed && IsTracking();
+    SetHighColor(!enabled ? Tint(base, 0.8f) : (pressed ? Tint(base, 0.9f) : kFieldBackground));
+    FillRect(inside);
+    if (Value() == B_CONTROL_ON) {
+        // A cross of two-pixel strokes, crisp at any size.
+        const rgb_color mark = enabled ? kBlack : kDisabledText;
+        BRect r = inside.InsetByCopy(1, 1);
+        for (float d = 0; d <= 1; d++) {
+            Line(this, r.left + d, r.top, r.right, r.bottom - d, mark);
+            Line(this, r.left, r.top + d, r.right - d, r.bottom, mark);
+            Line(this, r.left + d, r.bottom, r.right, r.top + d, mark);
+            Line(this, r.left, r.bottom - d, r.right - d, r.top, mark);
+        }
+    }
+
+    BFont font;
+    GetFont(&font);
+    const float x = box.right + kLabelGap + 1;
+    const float y = CentredBaseline(font, Bounds());
+    const char* label = Label() != nullptr ? Label() : "";
+    DrawText(this, label, x, y, enabled ? kText : kDisabledText);
+    if (IsFocus() && enabled)
+        FocusUnderline(this, x, x + std::ceil(font.StringWidth(label)) - 1, y + 2);
+}
+
+void BCheckBox::_Toggle()
+{
+    SetValue(Value() == B_CONTROL_ON ? B_CONTROL_OFF : B_CONTROL_ON);
+    Invoke();
+}
+
+void BCheckBox::MouseDown(BPoint)
+{
+    if (!IsEnabled())
+        return;
+    SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
+    SetTracking(true);
+    fPressed = true;
+    Invalidate();
+}
+
+void BCheckBox::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+    if (!IsTracking())
+        return;
+    const bool inside = Bounds().Contains(where);
+    if (inside != fPressed) {
+        fPressed = inside;
+        Invalidate();
+    }
+}
+
+void BCheckBox::MouseUp(BPoint where)
+{
+    if (!IsTracking())
+        return;
+    SetTracking(false);
+    fPressed = false;
+    Invalidate();
+    if (IsEnabled() && Bounds().Contains(where))
+        _Toggle();
+}
+
+void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
+{
+    platform::KillPoint();
+    if (IsEnabled() && numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER)) {
+        _Toggle();
+        return;
+    }
+    BControl::KeyDown(bytes, numBytes);
+}
+
+void BCheckBox::GetPreferredSize(float* width, float* height)
+{
+    BFont font;
+    GetFont(&font);
+    const TextMetrics metrics = Metrics(font);
+    const char* label = Label() != nullptr ? Label() : "";
+    if (width != nullptr)
+        *width = 1 + kBoxSize + kLabelGap + 1 + std::ceil(font.StringWidth(label)) + 2;
+    if (height != nullptr)
+        *height = std::fmax(metrics.height + 2, kBoxSize + 2);
+}

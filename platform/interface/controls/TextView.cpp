@@ -1,0 +1,477 @@
+#include <TextView.h>
+
+#include <Message.h>
+#include <OS.h>
+#include <Window.h>
+
+#include <TextControl.h>
+
+#include "interface/controls/Clipboard.h"
+#include "interface/controls/ControlLook.h"
+#include "kernel/KillPoint.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+
+using namespace platform::look;
+
+namespace {
+
+constexpr bigtime_t kDoubleClickTime = 400000;
+
+bool IsContinuationByte(char c)
+{
+    return (uint8(c) & 0xC0) == 0x80;
+}
+
+// Line breaks and other control characters do not belong in a line.
+std::string OneLine(const char* text, int32 length)
+{
+    std::string line;
+    for (int32 i = 0; i < length && text[i] != '\0'; i++) {
+        const uint8 c = uint8(text[i]);
+        if (c >= 0x20 && c != 0x7f)
+            line += char(c);
+        else if (c == '\t')
+            line += ' ';
+    }
+    return line;
+}
+
+int32 CurrentModifiers(const BView* view)
+{
+    int32 modifiers = 0;
+    if (view->Window() != nullptr && view->Window()->CurrentMessage() != nullptr)
+        view->Window()->CurrentMessage()->FindInt32("modifiers", &modifiers);
+    return modifiers;
+}
+
+} // namespace
+
+BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
+    uint32 flags)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW)
+    , fTextRect(textRect)
+{
+    SetFont(be_plain_font);
+    SetViewColor(kFieldBackground);
+    SetLowColor(kFieldBackground);
+}
+
+BTextView::~BTextView() = default;
+
+void BTextView::SetText(const char* text)
+{
+    SetText(text, text != nullptr ? int32(strlen(text)) : 0);
+}
+
+void BTextView::SetText(const char* text, int32 length)
+{
+    platform::KillPoint();
+    fText = text != nullptr ? OneLine(text, length) : std::string();
+    fAnchor = fCaret = int32(fText.size());
+    fScroll = 0;
+    _ScrollToCaret();
+    Invalidate();
+}
+
+void BTextView::Insert(const char* text)
+{
+    _ReplaceSelection(OneLine(text, int32(strlen(text))));
+}
+
+void BTextView::Insert(int32 offset, const char* text, int32 length)
+{
+    platform::KillPoint();
+    offset = std::clamp(offset, int32(0), TextLength());
+    const std::string line = OneLine(text, length);
+    fText.insert(size_t(offset), line);
+    if (fAnchor >= offset)
+        fAnchor += int32(line.size());
+    if (fCaret >= offset)
+        fCaret += int32(line.size());
+    Invalidate();
+}
+
+void BTextView::Delete()
+{
+    _ReplaceSelection(std::string());
+}
+
+void BTextView::Delete(int32 start, int32 finish)
+{
+    platform::KillPoint();
+    start = std::clamp(start, int32(0), TextLength());
+    finish = std::clamp(finish, start, TextLength());
+    fText.erase(size_t(start), size_t(finish - start));
+    auto shift = [start, finish](int32 offset) {
+        if (offset >= finish)
+            return offset - (finish - start);
+        return std::min(offset, start);
+    };
+    fAnchor = shift(fAnchor);
+    fCaret = shift(fCaret);
+    Invalidate();
+}
+
+void BTextView::Select(int32 start, int32 finish)
+{
+    platform::KillPoint();
+    start = std::clamp(start, int32(0), TextLength());
+    finish = std::clamp(finish, start, TextLength());
+    while (start > 0 && IsContinuationByte(fText[size_t(start)]))
+        start--;
+    while (finish < TextLength() && IsContinuationByte(fText[size_t(finish)]))
+        finish++;
+    fAnchor = start;
+    fCaret = finish;
+    _ScrollToCaret();
+    Invalidate();
+}
+
+void BTextView::SelectAll()
+{
+    Select(0, TextLength());
+}
+
+void BTextView::GetSelection(int32* start, int32* finish) const
+{
+    if (start != nullptr)
+        *start = std::min(fAnchor, fCaret);
+    if (finish != nullptr)
+        *finish = std::max(fAnchor, fCaret);
+}
+
+void BTextView::MakeEditable(bool editable)
+{
+    if (editable != fEditable) {
+        fEditable = editable;
+        Invalidate();
+    }
+}
+
+void BTextView::MakeSelectable(bool selectable)
+{
+    if (selectable != fSelectable) {
+        fSelectable = selectable;
+        if (!selectable)
+            fAnchor = fCaret;
+        Invalidate();
+    }
+}
+
+void BTextView::SetTextRect(BRect rect)
+{
+    fTextRect = rect;
+    _ScrollToCaret();
+    Invalidate();
+}
+
+void BTextView::SetTextColor(rgb_color color)
+{
+    fTextColor = color;
+    Invalidate();
+}
+
+void BTextView::Modified()
+{
+}
+
+void BTextView::EnterPressed()
+{
+}
+
+float BTextView::_Baseline() const
+{
+    BFont font;
+    GetFont(&font);
+    return CentredBaseline(font, fTextRect);
+}
+
+float BTextView::_XAt(int32 offset) const
+{
+    return fTextRect.left - fScroll + StringWidth(fText.c_str(), offset);
+}
+
+int32 BTextView::_OffsetAt(float x) const
+{
+    int32 offset = 0;
+    float previousX = _XAt(0);
+    while (offset < TextLength()) {
+        const int32 next = _NextOffset(offset);
+        const float nextX = _XAt(next);
+        if (x < (previousX + nextX) / 2)
+            return offset;
+        offset = next;
+        previousX = nextX;
+    }
+    return offset;
+}
+
+int32 BTextView::_PreviousOffset(int32 offset) const
+{
+    if (offset <= 0)
+        return 0;
+    offset--;
+    while (offset > 0 && IsContinuationByte(fText[size_t(offset)]))
+        offset--;
+    return offset;
+}
+
+int32 BTextView::_NextOffset(int32 offset) const
+{
+    if (offset >= TextLength())
+        return TextLength();
+    offset++;
+    while (offset < TextLength() && IsContinuationByte(fText[size_t(offset)]))
+        offset++;
+    return offset;
+}
+
+void BTextView::_MoveCaret(int32 offset, bool extend)
+{
+    fCaret = std::clamp(offset, int32(0), TextLength());
+    if (!extend)
+        fAnchor = fCaret;
+    _ScrollToCaret();
+    Invalidate();
+}
+
+void BTextView::_ReplaceSelection(const std::string& text)
+{
+    platform::KillPoint();
+    int32 start, finish;
+    GetSelection(&start, &finish);
+    fText.replace(size_t(start), size_t(finish - start), text);
+    fAnchor = fCaret = start + int32(text.size());
+    _ScrollToCaret();
+    Invalidate();
+}
+
+void BTextView::_ScrollToCaret()
+{
+    const float width = std::fmax(fTextRect.Width() - 1, 1);
+    const float x = StringWidth(fText.c_str(), fCaret);
+    if (x - fScroll > width)
+        fScroll = x - width;
+    if (x - fScroll < 0)
+        fScroll = x;
+    const float textWidth = StringWidth(fText.c_str());
+    if (fScroll > 0 && textWidth - fScroll < width)
+        fScroll = std::fmax(0, textWidth - width);
+}
+
+void BTextView::Draw(BRect)
+{
+    SetHighColor(ViewColor());
+    FillRect(Bounds());
+
+    const float baseline = _Baseline();
+    int32 start, finish;
+    GetSelection(&start, &finish);
+    const bool showSelection = fSelectable && start != finish && IsFocus();
+    if (showSelection) {
+        SetHighColor(kSelection);
+        FillRect(BRect(_XAt(start), fTextRect.top, _XAt(finish) - 1, fTextRect.bottom));
+    }
+    DrawText(this, fText.c_str(), fTextRect.left - fScroll, baseline, fTextColor);
+
+    if (IsFocus() && fEditable && start == finish) {
+        const float x = std::floor(_XAt(fCaret));
+        BFont font;
+        GetFont(&font);
+        const TextMetrics metrics = Metrics(font);
+        Line(this, x, baseline - metrics.ascent, x, baseline + metrics.descent - 1, kBlack);
+    }
+}
+
+void BTextView::MouseDown(BPoint where)
+{
+    if (!fSelectable)
+        return;
+    const bool wasFocus = IsFocus();
+    if (!wasFocus)
+        MakeFocus(true);
+    bigtime_t now = system_time();
+    if (now - fLastClick < kDoubleClickTime) {
+        fLastClick = 0;
+        SelectAll();
+        return;
+    }
+    fLastClick = now;
+    const bool extend = (CurrentModifiers(this) & B_SHIFT_KEY) != 0;
+    _MoveCaret(_OffsetAt(where.x), extend);
+    fSelecting = true;
+    SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
+}
+
+void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+    if (!fSelecting)
+        return;
+    const int32 offset = _OffsetAt(where.x);
+    if (offset != fCaret)
+        _MoveCaret(offset, true);
+}
+
+void BTextView::MouseUp(BPoint)
+{
+    fSelecting = false;
+}
+
+void BTextView::KeyDown(const char* bytes, int32 numBytes)
+{
+    platform::KillPoint();
+    if (numBytes < 1 || (!fSelectable && !fEditable)) {
+        BView::KeyDown(bytes, numBytes);
+        return;
+    }
+    const int32 modifiers = CurrentModifiers(this);
+    const bool shift = (modifiers & B_SHIFT_KEY) != 0;
+    const char key = bytes[0];
+
+    if ((modifiers & B_COMMAND_KEY) != 0 && numBytes == 1) {
+        // The byte may come as the letter or as its control code.
+        const char letter = key >= 1 && key <= 26 ? char('a' + key - 1) : char(tolower(key));
+        switch (letter) {
+        case 'a':
+            SelectAll();
+            return;
+        case 'c':
+            Copy();
+            return;
+        case 'x':
+            Cut();
+            return;
+        case 'v':
+            Paste();
+            return;
+        default:
+            BView::KeyDown(bytes, numBytes);
+            return;
+        }
+    }
+
+    int32 start, finish;
+    GetSelection(&start, &finish);
+    switch (key) {
+    case B_LEFT_ARROW:
+        if (!shift && start != finish)
+            _MoveCaret(start, false);
+        else
+            _MoveCaret(_PreviousOffset(fCaret), shift);
+        return;
+    case B_RIGHT_ARROW:
+        if (!shift && start != finish)
+            _MoveCaret(finish, false);
+        else
+            _MoveCaret(_NextOffset(fCaret), shift);
+        return;
+    case B_HOME:
+    case B_UP_ARROW:
+        _MoveCaret(0, shift);
+        return;
+    case B_END:
+    case B_DOWN_ARROW:
+        _MoveCaret(TextLength(), shift);
+        return;
+    case B_BACKSPACE:
+        if (!fEditable)
+            return;
+        if (start == finish && start > 0)
+            fAnchor = _PreviousOffset(fCaret);
+        if (fAnchor != fCaret) {
+            _ReplaceSelection(std::string());
+            Modified();
+        }
+        return;
+    case B_DELETE:
+        if (!fEditable)
+            return;
+        if (start == finish && finish < TextLength())
+            fAnchor = _NextOffset(fCaret);
+        if (fAnchor != fCaret) {
+            _ReplaceSelection(std::string());
+            Modified();
+        }
+        return;
+    case B_ENTER:
+        EnterPressed();
+        return;
+    case B_TAB:
+    case B_ESCAPE:
+    case B_PAGE_UP:
+    case B_PAGE_DOWN:
+    case B_INSERT:
+    case B_FUNCTION_KEY:
+        BView::KeyDown(bytes, numBytes);
+        return;
+    default:
+        break;
+    }
+    if (uint8(key) < 0x20 || !fEditable) {
+        BView::KeyDown(bytes, numBytes);
+        return;
+    }
+    _ReplaceSelection(OneLine(bytes, numBytes));
+    Modified();
+}
+
+void BTextView::MakeFocus(bool focus)
+{
+    if (focus == IsFocus())
+        return;
+    if (focus && !fSelectable && !fEditable)
+        return;
+    BView::MakeFocus(focus);
+    if (focus)
+        SelectAll();
+    fSelecting = false;
+    Invalidate();
+    // A text field draws its focus mark around this view.
+    if (auto* field = dynamic_cast<BTextControl*>(Parent()))
+        field->Invalidate();
+}
+
+void BTextView::GetPreferredSize(float* width, float* height)
+{
+    BFont font;
+    GetFont(&font);
+    if (width != nullptr)
+        *width = std::ceil(StringWidth(fText.c_str())) + 4;
+    if (height != nullptr)
+        *height = Metrics(font).height + 2;
+}
+
+void BTextView::Copy()
+{
+    int32 start, finish;
+    GetSelection(&start, &finish);
+    if (start != finish)
+        platform::WriteClipboardText(fText.substr(size_t(start), size_t(finish - start)));
+}
+
+void BTextView::Cut()
+{
+    if (!fEditable) {
+        Copy();
+        return;
+    }
+    int32 start, finish;
+    GetSelection(&start, &finish);
+    if (start == finish)
+        return;
+    Copy();
+    _ReplaceSelection(std::string());
+    Modified();
+}
+
+void BTextView::Paste()
+{
+    if (!fEditable)
+        return;
+    const std::string text = platform::ReadClipboardText();
+    _ReplaceSelection(OneLine(text.c_str(), int32(text.size())));
+    Modified();
+}
