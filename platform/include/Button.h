@@ -9,6 +9,11 @@
 
 #include <Control.h>
 
+class BButton;
+namespace platform {
+void ButtonMakeDefault(BButton* button, bool isDefault);
+}
+
 class BButton : public BControl {
 public:
     BButton(BRect frame, const char* name, const char* label, BMessage* message,
@@ -34,6 +39,7 @@ public:
     status_t Invoke(BMessage* message = nullptr) override;
 
 private:
+    friend void platform::ButtonMakeDefault(BButton* button, bool isDefault);
     bool fIsDefault = false;
     bool fPressed = false;
 };

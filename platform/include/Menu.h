@@ -96,6 +96,8 @@ public:
     BWindow* RootWindow() const;
 
 protected:
+    BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
+
     // The item that opens this menu in a bar or field was marked; radio
     // mode and label-from-marked act here.
     virtual void ItemMarked(BMenuItem* item);

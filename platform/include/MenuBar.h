@@ -9,6 +9,7 @@
 #pragma once
 
 #include <Menu.h>
+#include <Messenger.h>
 
 class BMenuBar : public BMenu {
 public:
@@ -23,10 +24,13 @@ public:
     void MouseDown(BPoint where) override;
     void MessageReceived(BMessage* message) override;
     void GetPreferredSize(float* width, float* height) override;
+    bool InvokeShortcut(uint32 rawChar, uint32 modifiers) override;
 
     // Opens the menu of item (one of this bar's), below it.
     void OpenItem(BMenuItem* item, bool buttonHeld);
 
 private:
     bool fResizeToFit;
+    BMessenger fMenuWindow; // the pop-up window of the open menu
+    int32 fOpenIndex = -1;
 };

@@ -7,7 +7,10 @@
 // Thread: the window's, or under its lock.
 #pragma once
 
-#include <Control.h>
+#include <Messenger.h>
+#include <View.h>
+
+#include <string>
 
 class BMenu;
 class BMenuItem;
@@ -43,6 +46,7 @@ public:
 
 private:
     BMenu* fMenu;
+    BMessenger fMenuWindow;
     std::string fLabel;
     float fDivider = 0;
     bool fEnabled = true;

@@ -55,8 +55,9 @@ public:
 
     // Called after every change the user makes to the text.
     virtual void Modified();
-    // Called when Enter is typed; the default does nothing.
-    virtual void EnterPressed();
+    // Called when Enter is typed. True when the view used it; the default
+    // answers false and Enter goes on to the window (its default button).
+    virtual bool EnterPressed();
 
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;

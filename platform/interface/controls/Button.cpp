@@ -2,6 +2,7 @@
 
 #include <Window.h>
 
+#include "interface/ButtonHooks.h"
 #include "interface/controls/ControlLook.h"
 #include "kernel/KillPoint.h"
 
@@ -32,8 +33,6 @@ BButton::~BButton() = default;
 
 bool BButton::IsDefault() const
 {
-    if (Window() != nullptr)
-        return Window()->DefaultButton() == this;
     return fIsDefault;
 }
 
@@ -179,3 +178,20 @@ void BButton::GetPreferredSize(float* width, float* height)
     if (height != nullptr)
         *height = metrics.height + 2 * border - 2;
 }
+
+namespace platform {
+
+BView* ButtonView(BButton* button)
+{
+    return button;
+}
+
+void ButtonMakeDefault(BButton* button, bool isDefault)
+{
+    if (button->fIsDefault == isDefault)
+        return;
+    button->fIsDefault = isDefault;
+    button->Invalidate();
+}
+
+} // namespace platform

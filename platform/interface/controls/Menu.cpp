@@ -24,6 +24,15 @@ BMenu::BMenu(const char* name, menu_layout layout)
     SetLowColor(kMenuBackground);
 }
 
+BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW)
+    , fLayout(layout)
+{
+    SetFont(be_plain_font);
+    SetViewColor(kMenuBackground);
+    SetLowColor(kMenuBackground);
+}
+
 BMenu::~BMenu()
 {
     for (BMenuItem* item : fItems) {

@@ -49,4 +49,9 @@ struct MenuOpening {
 // no window could be made).
 BMessenger OpenMenu(const MenuOpening& opening);
 
+// Takes the menu back from its pop-up window at once (locking it) and lets
+// the window close without telling the owner anything more. For an owner
+// that goes away while its menu is open.
+void AbandonMenu(const BMessenger& menuWindow);
+
 } // namespace platform

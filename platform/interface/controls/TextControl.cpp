@@ -24,10 +24,13 @@ public:
     {
     }
 
-    void EnterPressed() override
+    // A field uses Enter even without a message, so that typing in it
+    // never presses the window's default button.
+    bool EnterPressed() override
     {
         if (fField->IsEnabled() && fField->Message() != nullptr)
             fField->Invoke();
+        return true;
     }
 
 private:

@@ -178,8 +178,9 @@ void BTextView::Modified()
 {
 }
 
-void BTextView::EnterPressed()
+bool BTextView::EnterPressed()
 {
+    return false;
 }
 
 float BTextView::_Baseline() const
@@ -397,7 +398,8 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
         }
         return;
     case B_ENTER:
-        EnterPressed();
+        if (!EnterPressed())
+            BView::KeyDown(bytes, numBytes);
         return;
     case B_TAB:
     case B_ESCAPE:

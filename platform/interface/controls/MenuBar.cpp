@@ -1,0 +1,180 @@
+#include <MenuBar.h>
+
+#include <MenuItem.h>
+#include <Message.h>
+#include <Window.h>
+
+#include "interface/controls/ControlLook.h"
+#include "interface/controls/MenuLook.h"
+#include "interface/controls/MenuWindow.h"
+
+#include <vector>
+
+using namespace platform::look;
+
+BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
+    bool resizeToFit)
+    : BMenu(frame, name, resizingMode, B_WILL_DRAW | B_FRAME_EVENTS, layout)
+    , fResizeToFit(resizeToFit)
+{
+    SetViewColor(kPanel);
+    SetLowColor(kPanel);
+}
+
+BMenuBar::~BMenuBar()
+{
+    if (fMenuWindow.IsValid())
+        platform::AbandonMenu(fMenuWindow);
+}
+
+void BMenuBar::AttachedToWindow()
+{
+    BMenu::AttachedToWindow();
+    if (fResizeToFit && Layout() == B_ITEMS_IN_ROW) {
+        float height;
+        GetPreferredSize(nullptr, &height);
+        ResizeTo(Bounds().Width(), height - 1);
+    }
+    if (Window()->KeyMenuBar() == nullptr)
+        Window()->SetKeyMenuBar(this);
+    InvalidateLayout();
+}
+
+void BMenuBar::DetachedFromWindow()
+{
+    if (fMenuWindow.IsValid())
+        platform::AbandonMenu(fMenuWindow);
+    fMenuWindow = BMessenger();
+    fOpenIndex = -1;
+    SelectItem(nullptr);
+    if (Window() != nullptr && Window()->KeyMenuBar() == this)
+        Window()->SetKeyMenuBar(nullptr);
+    BMenu::DetachedFromWindow();
+}
+
+void BMenuBar::Draw(BRect updateRect)
+{
+    if (Layout() != B_ITEMS_IN_ROW) {
+        BMenu::Draw(updateRect);
+        return;
+    }
+    const BRect bounds = Bounds();
+    SetHighColor(ViewColor());
+    FillRect(bounds);
+    Line(this, bounds.left, bounds.top, bounds.right, bounds.top, kWhite);
+    Line(this, bounds.left, bounds.top, bounds.left, bounds.bottom - 1, kWhite);
+    Line(this, bounds.left, bounds.bottom, bounds.right, bounds.bottom, Tint(ViewColor(), 1.45f));
+    Line(this, bounds.right, bounds.top + 1, bounds.right, bounds.bottom - 1,
+        Tint(ViewColor(), 1.2f));
+    for (int32 i = 0; BMenuItem* item = ItemAt(i); i++)
+        item->Draw();
+}
+
+void BMenuBar::MouseDown(BPoint where)
+{
+    BMenuItem* item = ItemUnder(where);
+    if (item == nullptr || !item->IsEnabled())
+        return;
+    if (fMenuWindow.IsValid() && IndexOf(item) == fOpenIndex) {
+        // A second click on the open menu's title closes it.
+        platform::AbandonMenu(fMenuWindow);
+        fMenuWindow = BMessenger();
+        fOpenIndex = -1;
+        SelectItem(nullptr);
+        return;
+    }
+    OpenItem(item, true);
+}
+
+void BMenuBar::OpenItem(BMenuItem* item, bool buttonHeld)
+{
+    if (item == nullptr || item->Menu() != this || !item->IsEnabled())
+        return;
+    if (fMenuWindow.IsValid()) {
+        platform::AbandonMenu(fMenuWindow);
+        fMenuWindow = BMessenger();
+    }
+    if (item->Submenu() == nullptr) {
+        // An item of the bar itself with no menu is chosen at once.
+        SelectItem(nullptr);
+        ChooseItem(item);
+        return;
+    }
+    SelectItem(item);
+    platform::MenuOpening opening;
+    opening.menu = item->Submenu();
+    opening.owner = BMessenger(this);
+    opening.where = ConvertToScreen(BPoint(item->Frame().left, Bounds().bottom + 1));
+    opening.buttonHeld = buttonHeld;
+    for (int32 i = 0; BMenuItem* sibling = ItemAt(i); i++)
+        opening.siblingFrames.push_back(ConvertToScreen(sibling->Frame()));
+    opening.openedIndex = IndexOf(item);
+    fMenuWindow = platform::OpenMenu(opening);
+    fOpenIndex = fMenuWindow.IsValid() ? opening.openedIndex : -1;
+    if (!fMenuWindow.IsValid())
+        SelectItem(nullptr);
+}
+
+void BMenuBar::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case platform::kMsgMenuChosen: {
+        void* pointer = nullptr;
+        int32 index = -1;
+        message->FindPointer("menu", &pointer);
+        message->FindInt32("index", &index);
+        // Only a menu that still hangs from this bar is trusted.
+        for (int32 i = 0; BMenuItem* item = ItemAt(i); i++) {
+            BMenu* menu = item->Submenu();
+            if (menu != nullptr && menu == pointer) {
+                if (BMenuItem* chosen = menu->ItemAt(index))
+                    menu->ChooseItem(chosen);
+                break;
+            }
+        }
+        return;
+    }
+    case platform::kMsgMenuClosed: {
+        // A late notice from a window that was replaced meanwhile names a
+        // menu that is open again (or another one): ignore it.
+        void* pointer = nullptr;
+        message->FindPointer("menu", &pointer);
+        BMenuItem* open = ItemAt(fOpenIndex);
+        if (open == nullptr || open->Submenu() != pointer || open->Submenu()->Window() != nullptr)
+            return;
+        fMenuWindow = BMessenger();
+        fOpenIndex = -1;
+        SelectItem(nullptr);
+        return;
+    }
+    case platform::kMsgMenuSwitch: {
+        int32 index = -1;
+        bool held = false;
+        message->FindInt32("index", &index);
+        message->FindBool("held", &held);
+        OpenItem(ItemAt(index), held);
+        return;
+    }
+    default:
+        BMenu::MessageReceived(message);
+        return;
+    }
+}
+
+bool BMenuBar::InvokeShortcut(uint32 rawChar, uint32 modifiers)
+{
+    if (Window() == nullptr || Window()->KeyMenuBar() != this)
+        return false;
+    BMenuItem* item = FindShortcut(rawChar, modifiers);
+    if (item == nullptr)
+        return false;
+    // A disabled item's shortcut does nothing, and nothing else gets it.
+    if (item->IsEnabled() && item->Menu() != nullptr)
+        item->Menu()->ChooseItem(item);
+    return true;
+}
+
+void BMenuBar::GetPreferredSize(float* width, float* height)
+{
+    BMenu::GetPreferredSize(width, height);
+}
