@@ -8,6 +8,7 @@
 // Thread: the window's, or under its lock.
 #pragma once
 
+#include <InterfaceDefs.h>
 #include <View.h>
 
 constexpr float B_V_SCROLL_BAR_WIDTH = 14.0f;
