@@ -1,0 +1,113 @@
+// BAlert::Go waits for a button and answers its index.
+#include "ControlsFixture.h"
+
+#include <Alert.h>
+#include <Button.h>
+
+#include <thread>
+
+namespace {
+
+// Presses a key in the alert once it is on screen, from another thread.
+std::thread PressLater(BMessenger alert, std::string bytes)
+{
+    return std::thread([alert, bytes] {
+        snooze(100000);
+        BMessage key(B_KEY_DOWN);
+        key.AddString("bytes", bytes.c_str());
+        key.AddInt32("modifiers", 0);
+        alert.SendMessage(&key);
+    });
+}
+
+// Clicks the alert's button from another thread.
+std::thread ClickLater(BAlert* alert, int32 index)
+{
+    BButton* button = alert->ButtonAt(index);
+    const BRect frame = button->ConvertToScreen(button->Bounds());
+    const BPoint where = alert->ConvertFromScreen(
+        BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+    const BMessenger messenger(alert);
+    return std::thread([messenger, where] {
+        snooze(100000);
+        for (uint32 what : { uint32(B_MOUSE_DOWN), uint32(B_MOUSE_UP) }) {
+            BMessage message(what);
+            message.AddPoint("where", where);
+            message.AddInt32("buttons", what == B_MOUSE_DOWN ? 1 : 0);
+            message.AddInt32("modifiers", 0);
+            messenger.SendMessage(&message);
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(ControlsTest, AlertGoReturnsTheClickedButton)
+{
+    auto* alert = new BAlert("title", "Replace the file?", "Cancel", "Replace", nullptr,
+        B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+    EXPECT_EQ(alert->CountButtons(), 2);
+    std::thread presser = ClickLater(alert, 0);
+    EXPECT_EQ(alert->Go(), 0);
+    presser.join();
+}
+
+TEST_F(ControlsTest, AlertKeysPressTheDefaultAndTheCancelButton)
+{
+    struct Case {
+        std::string bytes;
+        int32 expected;
+    };
+    for (const Case& test : { Case { std::string(1, B_ENTER), 2 },
+             Case { std::string(1, B_ESCAPE), 0 } }) {
+        auto* alert = new BAlert("title", "Three ways", "Cancel", "Maybe", "OK");
+        EXPECT_TRUE(alert->ButtonAt(2)->IsDefault());
+        std::thread presser = PressLater(BMessenger(alert), test.bytes);
+        EXPECT_EQ(alert->Go(), test.expected);
+        presser.join();
+    }
+}
+
+TEST_F(ControlsTest, AlertGoFromAWindowThreadDoesNotBlockTheAlert)
+{
+    // The window's own thread runs Go() while handling a message.
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable changed;
+        int32 index = -1;
+    };
+    auto answer = std::make_shared<Answer>();
+    class AskingView : public BView {
+    public:
+        explicit AskingView(std::shared_ptr<Answer> answer)
+            : BView(BRect(0, 0, 10, 10), "asking", B_FOLLOW_NONE, 0)
+            , fAnswer(std::move(answer))
+        {
+        }
+        void MessageReceived(BMessage* message) override
+        {
+            if (message->what != 'ask') {
+                BView::MessageReceived(message);
+                return;
+            }
+            auto* alert = new BAlert("cantDraw", "Can't draw the curve!", "Ok");
+            std::thread presser = PressLater(BMessenger(alert), std::string(1, B_ENTER));
+            const int32 index = alert->Go();
+            presser.join();
+            std::lock_guard<std::mutex> guard(fAnswer->lock);
+            fAnswer->index = index;
+            fAnswer->changed.notify_all();
+        }
+
+    private:
+        std::shared_ptr<Answer> fAnswer;
+    };
+    auto* view = new AskingView(answer);
+    fBackground->AddChild(view);
+    Show();
+    BMessenger(view).SendMessage('ask');
+    std::unique_lock<std::mutex> lock(answer->lock);
+    ASSERT_TRUE(answer->changed.wait_for(
+        lock, std::chrono::seconds(5), [&] { return answer->index != -1; }));
+    EXPECT_EQ(answer->index, 0);
+}

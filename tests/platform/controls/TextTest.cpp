@@ -1,0 +1,118 @@
+// Editing a text field with the keys and the mouse.
+#include "ControlsFixture.h"
+
+#include <TextControl.h>
+#include <TextView.h>
+
+namespace {
+
+struct EditCase {
+    const char* name;
+    const char* start;
+    // Key presses: a character, or one of the key codes, with modifiers.
+    std::vector<std::pair<std::string, uint32>> keys;
+    const char* expected;
+};
+
+std::string C(char code)
+{
+    return std::string(1, code);
+}
+
+} // namespace
+
+class TextEditingTest : public ControlsTest, public ::testing::WithParamInterface<EditCase> {
+};
+
+TEST_P(TextEditingTest, KeysEditTheField)
+{
+    const EditCase& edit = GetParam();
+    auto* field = new BTextControl(BRect(10, 10, 200, 30), "field", "Label", edit.start, nullptr);
+    field->SetDivider(50);
+    fBackground->AddChild(field);
+    Show();
+    ClickView(field->TextView());
+    // The click put the caret where it landed; start from the end.
+    Key(C(B_END));
+    for (const auto& [bytes, modifiers] : edit.keys)
+        Key(bytes, modifiers);
+    Sync();
+    fWindow->Lock();
+    EXPECT_STREQ(field->Text(), edit.expected) << edit.name;
+    fWindow->Unlock();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TextEditingTest,
+    ::testing::Values(EditCase { "typing appends", "25", { { "0", 0 } }, "250" },
+        EditCase { "backspace deletes before the caret", "250", { { C(B_BACKSPACE), 0 } }, "25" },
+        EditCase { "delete at the end does nothing", "250", { { C(B_DELETE), 0 } }, "250" },
+        EditCase { "home then delete", "250", { { C(B_HOME), 0 }, { C(B_DELETE), 0 } }, "50" },
+        EditCase { "left then type inserts", "20",
+            { { C(B_LEFT_ARROW), 0 }, { "5", 0 } }, "250" },
+        EditCase { "shift+left selects, typing replaces", "250",
+            { { C(B_LEFT_ARROW), B_SHIFT_KEY }, { C(B_LEFT_ARROW), B_SHIFT_KEY }, { "9", 0 } },
+            "29" },
+        EditCase { "shift+home selects to the start", "250",
+            { { C(B_HOME), B_SHIFT_KEY }, { C(B_BACKSPACE), 0 } }, "" },
+        EditCase { "ctrl+a selects all", "250",
+            { { "a", B_COMMAND_KEY | B_CONTROL_KEY }, { "7", 0 } }, "7" },
+        EditCase { "right at the end stays", "25",
+            { { C(B_RIGHT_ARROW), 0 }, { "0", 0 } }, "250" },
+        EditCase { "cut and paste move text", "250",
+            { { C(B_HOME), B_SHIFT_KEY }, { "x", B_COMMAND_KEY }, { "1", 0 },
+                { "v", B_COMMAND_KEY } },
+            "1250" },
+        EditCase { "multi-byte characters delete whole", "a\xc3\xa9",
+            { { C(B_BACKSPACE), 0 } }, "a" }));
+
+TEST_F(ControlsTest, DisabledFieldRefusesFocusAndKeys)
+{
+    auto* field = new BTextControl(BRect(10, 10, 105, 30), "sub_rad", "3rd Gear", "225", nullptr);
+    field->SetDivider(60);
+    fBackground->AddChild(field);
+    field->SetEnabled(false);
+    Show();
+
+    ClickView(field->TextView());
+    Type("9");
+    Key(C(B_BACKSPACE));
+    Sync();
+    fWindow->Lock();
+    EXPECT_STREQ(field->Text(), "225");
+    EXPECT_FALSE(field->TextView()->IsFocus());
+    EXPECT_EQ(field->TextView()->Flags() & B_NAVIGABLE, 0u);
+    // Enabled again, it takes the focus and edits.
+    field->SetEnabled(true);
+    fWindow->Unlock();
+    ClickView(field->TextView());
+    Key(C(B_END));
+    Type("9");
+    fWindow->Lock();
+    EXPECT_STREQ(field->Text(), "2259");
+    EXPECT_TRUE(field->TextView()->IsFocus());
+    fWindow->Unlock();
+}
+
+TEST_F(ControlsTest, TextViewSelectionCanBeSetAndRead)
+{
+    auto* view = new BTextView(BRect(10, 10, 200, 30), "text view", BRect(2, 0, 188, 20),
+        B_FOLLOW_LEFT | B_FOLLOW_TOP);
+    fBackground->AddChild(view);
+    view->SetText("curve.png");
+    int32 start, finish;
+    view->SelectAll();
+    view->GetSelection(&start, &finish);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(finish, 9);
+    view->Select(0, 5);
+    view->GetSelection(&start, &finish);
+    EXPECT_EQ(finish, 5);
+    // Out of range offsets are kept inside the text.
+    view->Select(-3, 40);
+    view->GetSelection(&start, &finish);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(finish, 9);
+    // Line breaks do not belong in a line.
+    view->SetText("a\nb");
+    EXPECT_STREQ(view->Text(), "ab");
+}
