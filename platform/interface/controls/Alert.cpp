@@ -246,6 +246,9 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     }
     const float buttonTop = kMargin + textHeight + kMargin;
     const float height = buttonTop + buttonHeight + kMargin - 2;
+    // The window first, so that the view (which follows all its edges) is
+    // not resized with it.
+    ResizeTo(width - 1, height - 1);
     fView->ResizeTo(width - 1, height - 1);
     AddChild(fView);
 
@@ -265,7 +268,6 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 
     // A little above the middle of the screen, as dialogs usually stand.
     const BRect screen = BScreen().Frame();
-    ResizeTo(width - 1, height - 1);
     MoveTo(std::floor(screen.left + (screen.Width() - width) / 2),
         std::floor(screen.top + (screen.Height() - height) / 3));
 }

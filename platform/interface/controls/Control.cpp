@@ -90,9 +90,9 @@ void BControl::AttachedToWindow()
 
 void BControl::MakeFocus(bool focus)
 {
+    // The window calls this for the view losing the focus after it has
+    // moved the focus on, so always redraw.
     if (focus && !fEnabled)
-        return;
-    if (focus == IsFocus())
         return;
     BView::MakeFocus(focus);
     Invalidate();

@@ -169,8 +169,6 @@ void BMenuField::MakeFocus(bool focus)
 {
     if (focus && !fEnabled)
         return;
-    if (focus == IsFocus())
-        return;
     BView::MakeFocus(focus);
     Invalidate();
 }

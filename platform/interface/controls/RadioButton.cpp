@@ -49,15 +49,14 @@ void BRadioButton::Draw(BRect)
     SetHighColor(base);
     FillRect(Bounds());
 
-    // A sunken round well: dark above left, light below right.
+    // A sunken round well: an outline all round, a darker inner edge above
+    // left, the white (or, disabled, grey) field inside.
     BRect dot = DotFrame(Bounds());
-    SetHighColor(kWhite);
-    FillEllipse(dot);
-    SetHighColor(Tint(base, 1.35f));
-    FillEllipse(BRect(dot.left, dot.top, dot.right - 1, dot.bottom - 1));
-    SetHighColor(Tint(base, 1.7f));
-    FillEllipse(BRect(dot.left + 1, dot.top + 1, dot.right - 1, dot.bottom - 1));
     const bool pressed = fPressed && IsTracking();
+    SetHighColor(Tint(base, enabled ? 1.4f : 1.25f));
+    FillEllipse(dot);
+    SetHighColor(Tint(base, enabled ? 1.75f : 1.4f));
+    FillEllipse(BRect(dot.left + 1, dot.top + 1, dot.right - 1, dot.bottom - 1));
     SetHighColor(!enabled ? Tint(base, 0.8f) : (pressed ? Tint(base, 0.9f) : kFieldBackground));
     FillEllipse(BRect(dot.left + 2, dot.top + 2, dot.right - 1, dot.bottom - 1));
     if (Value() == B_CONTROL_ON) {

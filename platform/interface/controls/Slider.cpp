@@ -306,7 +306,8 @@ void BSlider::GetPreferredSize(float* width, float* height)
         const float label = Label() != nullptr ? std::ceil(font.StringWidth(Label())) : 0;
         const float limits = std::ceil(font.StringWidth(fMinLabel.c_str()))
             + std::ceil(font.StringWidth(fMaxLabel.c_str())) + 10;
-        *width = std::fmax(std::fmax(label, limits), 60) + 2;
+        // Never narrower than it is: the bar takes the width it is given.
+        *width = std::fmax(std::fmax(std::fmax(label, limits), 60) + 2, Bounds().Width() + 1);
     }
     if (height != nullptr) {
         float h = _LabelHeight() + kRoomAboveBar + kBarHeight + kRoomBelowBar;

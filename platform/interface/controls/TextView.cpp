@@ -422,12 +422,13 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
 
 void BTextView::MakeFocus(bool focus)
 {
-    if (focus == IsFocus())
-        return;
+    // The window calls this for the view losing the focus after it has
+    // moved the focus on, so always redraw.
     if (focus && !fSelectable && !fEditable)
         return;
+    const bool wasFocus = IsFocus();
     BView::MakeFocus(focus);
-    if (focus)
+    if (focus && !wasFocus)
         SelectAll();
     fSelecting = false;
     Invalidate();

@@ -70,7 +70,7 @@ class HeadlessApplication : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        setenv("WHIRLIGRAM_DISPLAY", "headless", 1);
+        setenv("WHIRLIGRAM_DISPLAY", "headless", 0);
         if (be_app == nullptr)
             new BApplication("application/x-vnd.whirligram-controls-test");
     }
