@@ -18,6 +18,7 @@
 
 class BInvoker;
 class BButton;
+class BMessageRunner;
 
 namespace platform {
 struct AlertResult;
@@ -54,4 +55,6 @@ private:
     alert_type fType;
     std::shared_ptr<platform::AlertResult> fResult;
     BInvoker* fInvoker = nullptr;
+    // Looks now and then whether the thread in Go() was killed.
+    std::unique_ptr<BMessageRunner> fWatch;
 };

@@ -4,6 +4,7 @@
 #include <Button.h>
 #include <Invoker.h>
 #include <Message.h>
+#include <MessageRunner.h>
 #include <Screen.h>
 
 #include "interface/controls/ControlLook.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr uint32 kMsgAlertButton = '_ALB';
 constexpr uint32 kMsgAlertAbandon = '_ALX';
+constexpr uint32 kMsgAlertWatch = '_ALW';
+constexpr bigtime_t kWatchInterval = 100000;
 
 constexpr float kStripeWidth = 30;
 constexpr float kIconSize = 32;
@@ -74,15 +77,20 @@ struct AlertResult {
     WaitCondition changed;
     bool done = false;
     int32 index = -1;
+    // Set when the thread in Go() was killed while it waited. It cannot
+    // post any more, so the alert looks at this on each pulse.
+    bool abandoned = false;
 };
 
 // The alert's background: the stripe with the icon and the wrapped text.
 class AlertView : public BView {
 public:
-    AlertView(BRect frame, const char* text, alert_type type)
+    AlertView(BRect frame, const char* text, alert_type type,
+        std::shared_ptr<AlertResult> result)
         : BView(frame, "TextView", B_FOLLOW_ALL, B_WILL_DRAW)
         , fText(text != nullptr ? text : "")
         , fType(type)
+        , fResult(std::move(result))
     {
         SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
         SetLowColor(ViewColor());
@@ -90,6 +98,7 @@ public:
     }
 
     const char* Text() const { return fText.c_str(); }
+
     float TextWidth() const { return Bounds().Width() - kTextLeft - kMargin; }
 
     // The height the wrapped text needs at this view's width.
@@ -186,6 +195,7 @@ private:
 
     std::string fText;
     alert_type fType;
+    std::shared_ptr<AlertResult> fResult;
 };
 
 } // namespace platform
@@ -237,7 +247,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     }
     const float width = std::max(kMinimumWidth, kTextLeft + buttonsWidth + kMargin);
 
-    fView = new platform::AlertView(BRect(0, 0, width - 1, 99), text, type);
+    fView = new platform::AlertView(BRect(0, 0, width - 1, 99), text, type, fResult);
     const float textHeight = std::max(fView->TextHeight(), type != B_EMPTY_ALERT ? kIconSize : 0);
     float buttonHeight;
     {
@@ -281,32 +291,28 @@ int32 BAlert::Go()
 {
     platform::KillPoint();
     std::shared_ptr<platform::AlertResult> result = fResult;
-    const BMessenger self(this);
 
     // A window calling Go() stays in front of nothing new but keeps the
     // alert above itself.
     if (auto* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))))
         SetTransientFor(caller);
+    BMessage watch(kMsgAlertWatch);
+    fWatch = std::make_unique<BMessageRunner>(BMessenger(this), &watch, kWatchInterval);
     Show();
     // From here the alert belongs to its own thread and may go at any time:
     // only the shared result and the messenger are touched.
 
-    // A killed caller ends in the wait; the alert then closes as if
-    // abandoned instead of staying on screen with nobody waiting.
+    // A killed caller ends in the wait; the alert then closes by itself
+    // (at its next watch message) instead of staying on screen with nobody waiting.
     struct CloseIfAbandoned {
-        const BMessenger& alert;
         const std::shared_ptr<platform::AlertResult>& result;
         ~CloseIfAbandoned()
         {
-            bool done;
-            {
-                std::lock_guard<std::mutex> guard(result->lock);
-                done = result->done;
-            }
-            if (!done)
-                alert.SendMessage(kMsgAlertAbandon);
+            std::lock_guard<std::mutex> guard(result->lock);
+            if (!result->done)
+                result->abandoned = true;
         }
-    } closeIfAbandoned { self, result };
+    } closeIfAbandoned { result };
 
     std::unique_lock<std::mutex> lock(result->lock);
     result->changed.WaitFor(lock, [&result] { return result->done; });
@@ -379,6 +385,16 @@ void BAlert::MessageReceived(BMessage* message)
     case kMsgAlertAbandon:
         Quit();
         return;
+    case kMsgAlertWatch: {
+        bool abandoned;
+        {
+            std::lock_guard<std::mutex> guard(fResult->lock);
+            abandoned = fResult->abandoned && !fResult->done;
+        }
+        if (abandoned)
+            Quit();
+        return;
+    }
     default:
         BWindow::MessageReceived(message);
         return;

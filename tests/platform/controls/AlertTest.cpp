@@ -111,3 +111,45 @@ TEST_F(ControlsTest, AlertGoFromAWindowThreadDoesNotBlockTheAlert)
         lock, std::chrono::seconds(5), [&] { return answer->index != -1; }));
     EXPECT_EQ(answer->index, 0);
 }
+
+TEST_F(ControlsTest, KilledThreadWaitingInGoEndsAndTheAlertCloses)
+{
+    // The thread makes its alert and waits in Go(), as a window's handler
+    // would; the test kills it there.
+    struct Shared {
+        std::mutex lock;
+        BMessenger alert;
+        std::atomic<bool> returned { false };
+    };
+    static Shared shared;
+    const thread_id thread = spawn_thread(
+        [](void*) -> int32 {
+            auto* alert = new BAlert("", "Waiting", "OK");
+            {
+                std::lock_guard<std::mutex> guard(shared.lock);
+                shared.alert = BMessenger(alert);
+            }
+            alert->Go();
+            shared.returned = true;
+            return 0;
+        },
+        "asker", B_NORMAL_PRIORITY, nullptr);
+    ASSERT_GT(thread, 0);
+    resume_thread(thread);
+    BMessenger alert;
+    for (int i = 0; i < 200 && !alert.IsValid(); i++) {
+        snooze(5000);
+        std::lock_guard<std::mutex> guard(shared.lock);
+        alert = shared.alert;
+    }
+    ASSERT_TRUE(alert.IsValid());
+    snooze(100000);
+    ASSERT_EQ(kill_thread(thread), B_OK);
+    status_t exitValue;
+    wait_for_thread(thread, &exitValue);
+    EXPECT_FALSE(shared.returned.load());
+    // The alert goes once nobody waits for it.
+    for (int i = 0; i < 400 && alert.IsValid(); i++)
+        snooze(5000);
+    EXPECT_FALSE(alert.IsValid());
+}
