@@ -13,10 +13,13 @@ std::thread PressLater(BMessenger alert, std::string bytes)
 {
     return std::thread([alert, bytes] {
         snooze(100000);
-        BMessage key(B_KEY_DOWN);
-        key.AddString("bytes", bytes.c_str());
-        key.AddInt32("modifiers", 0);
-        alert.SendMessage(&key);
+        BLooper* looper = nullptr;
+        if (alert.LockTarget()) {
+            alert.Target(&looper);
+            looper->Unlock();
+        }
+        if (auto* window = dynamic_cast<BWindow*>(looper))
+            test::PressKey(window, bytes.c_str());
     });
 }
 
@@ -27,16 +30,9 @@ std::thread ClickLater(BAlert* alert, int32 index)
     const BRect frame = button->ConvertToScreen(button->Bounds());
     const BPoint where = alert->ConvertFromScreen(
         BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
-    const BMessenger messenger(alert);
-    return std::thread([messenger, where] {
+    return std::thread([alert, where] {
         snooze(100000);
-        for (uint32 what : { uint32(B_MOUSE_DOWN), uint32(B_MOUSE_UP) }) {
-            BMessage message(what);
-            message.AddPoint("where", where);
-            message.AddInt32("buttons", what == B_MOUSE_DOWN ? 1 : 0);
-            message.AddInt32("modifiers", 0);
-            messenger.SendMessage(&message);
-        }
+        test::ClickAt(alert, where);
     });
 }
 

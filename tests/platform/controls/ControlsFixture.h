@@ -12,6 +12,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include "Headless.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,14 +67,15 @@ private:
     std::vector<BMessage> fMessages;
 };
 
-// The application every window needs, made once for the whole run.
+// The application every window needs, on the in-memory display unless
+// WHIRLIGRAM_DISPLAY names another, made once for the whole run.
 class HeadlessApplication : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        setenv("WHIRLIGRAM_DISPLAY", "headless", 0);
-        if (be_app == nullptr)
-            new BApplication("application/x-vnd.whirligram-controls-test");
+        if (getenv("WHIRLIGRAM_DISPLAY") == nullptr)
+            test::UseHeadlessDisplay();
+        test::StartHeadlessApp("application/x-vnd.whirligram-controls-test");
     }
 };
 
@@ -106,44 +109,33 @@ protected:
     }
 
     // Waits until the window has handled everything posted to it so far.
-    void Sync()
-    {
-        BMessage reply;
-        BMessenger(fWindow).SendMessage('sync', &reply);
-    }
+    void Sync() { test::WaitForIdle(fWindow); }
 
-    // Input as the display posts it; where is in window coordinates.
-    void Mouse(uint32 what, BPoint where, uint32 buttons, uint32 modifiers = 0)
+    // Input through the display's input path; where is in window
+    // coordinates.
+    void Mouse(uint32 what, BPoint where, uint32 buttons)
     {
-        BMessage message(what);
-        message.AddInt64("when", system_time());
-        message.AddPoint("where", where);
-        message.AddPoint("screen_where", fWindow->ConvertToScreen(where));
-        message.AddInt32("buttons", int32(buttons));
-        message.AddInt32("modifiers", int32(modifiers));
         if (what == B_MOUSE_DOWN)
-            message.AddInt32("clicks", 1);
-        if (what == B_MOUSE_MOVED)
-            message.AddInt32("be:transit", B_INSIDE_VIEW);
-        fWindow->PostMessage(&message);
+            test::PressMouse(fWindow, where, buttons);
+        else if (what == B_MOUSE_UP)
+            test::ReleaseMouse(fWindow, where);
+        else
+            test::MoveMouse(fWindow, where);
     }
 
     void Click(BPoint where)
     {
-        Mouse(B_MOUSE_DOWN, where, B_PRIMARY_MOUSE_BUTTON);
-        Mouse(B_MOUSE_UP, where, 0);
+        test::ClickAt(fWindow, where);
         Sync();
     }
 
-    // Clicks the middle of view (window coordinates of its frame).
+    // Clicks the middle of view.
     void ClickView(BView* view)
     {
         fWindow->Lock();
-        const BRect frame = view->ConvertToParent(view->Bounds());
-        BPoint centre((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-        if (view->Parent() != nullptr)
-            centre = view->Parent()->ConvertToScreen(centre);
-        centre = fWindow->ConvertFromScreen(centre);
+        const BRect bounds = view->Bounds();
+        const BPoint centre = test::InWindow(
+            view, BPoint((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2));
         fWindow->Unlock();
         Click(centre);
     }
@@ -151,19 +143,7 @@ protected:
     // One key press: bytes as typed (a character or a key code).
     void Key(const std::string& bytes, uint32 modifiers = 0)
     {
-        BMessage message(B_KEY_DOWN);
-        message.AddInt64("when", system_time());
-        message.AddString("bytes", bytes.c_str());
-        message.AddInt8("byte", int8(bytes[0]));
-        message.AddInt32("key", 0);
-        const uint8 first = uint8(bytes[0]);
-        message.AddInt32("raw_char", int32(first >= 'A' && first <= 'Z' ? first + 32 : first));
-        message.AddInt32("modifiers", int32(modifiers));
-        fWindow->PostMessage(&message);
-        BMessage up(B_KEY_UP);
-        up.AddString("bytes", bytes.c_str());
-        up.AddInt32("modifiers", int32(modifiers));
-        fWindow->PostMessage(&up);
+        test::PressKey(fWindow, bytes.c_str(), modifiers);
     }
 
     void Type(const std::string& text)

@@ -1,5 +1,5 @@
-// One of every control in a window, drawn into the backing store. With
-// CONTROLS_LOOK_DUMP set to a folder, the pictures are written there as PPM
+// One of every control in a window, as the display shows it. With
+// CONTROLS_LOOK_DUMP set to a folder, the pictures are written there as PNG
 // files for a person to look at; the checks here are rules a user sees.
 #include "ControlsFixture.h"
 
@@ -19,42 +19,19 @@
 #include <TextControl.h>
 #include <TextView.h>
 
-#include "interface/ViewCanvas.h"
-
 #include <cstdio>
 
 namespace {
 
-// The colour of a window pixel; the window must be locked and drawn.
-rgb_color PixelAt(BWindow* window, int32 x, int32 y)
-{
-    platform::ViewCanvas* canvas = window->Canvas();
-    canvas->painter.Flush();
-    const uint8* p = canvas->buffer.bits + y * canvas->buffer.bytesPerRow + x * 4;
-    return make_color(p[2], p[1], p[0]);
-}
-
+// With CONTROLS_LOOK_DUMP set, writes the window as the display shows it.
 void Dump(BWindow* window, const char* name)
 {
     const char* folder = getenv("CONTROLS_LOOK_DUMP");
-    if (folder == nullptr || !window->Lock())
+    if (folder == nullptr)
         return;
-    window->UpdateIfNeeded();
-    platform::ViewCanvas* canvas = window->Canvas();
-    canvas->painter.Flush();
-    const std::string path = std::string(folder) + "/" + name + ".ppm";
-    if (FILE* file = fopen(path.c_str(), "wb")) {
-        fprintf(file, "P6\n%d %d\n255\n", int(canvas->buffer.width), int(canvas->buffer.height));
-        for (int32 y = 0; y < canvas->buffer.height; y++) {
-            const uint8* row = canvas->buffer.bits + y * canvas->buffer.bytesPerRow;
-            for (int32 x = 0; x < canvas->buffer.width; x++) {
-                const uint8 rgb[3] = { row[x * 4 + 2], row[x * 4 + 1], row[x * 4] };
-                fwrite(rgb, 1, 3, file);
-            }
-        }
-        fclose(file);
-    }
-    window->Unlock();
+    test::WaitForIdle(window);
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    EXPECT_EQ(test::WritePNG(path.c_str(), window), B_OK);
 }
 
 } // namespace
@@ -176,23 +153,23 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     Sync();
     Dump(fWindow, "controls");
 
+    Sync();
     fWindow->Lock();
-    fWindow->UpdateIfNeeded();
-    // The panel grey shows between the controls.
-    EXPECT_EQ(PixelAt(fWindow, 300, 100), make_color(216, 216, 216));
-    // A sunken field: dark above, white inside.
     const BRect box0 = fields[0]->Frame();
-    const rgb_color top = PixelAt(fWindow, int32(box0.left + 70), int32(box0.top));
-    EXPECT_LT(top.red, 216);
-    const rgb_color inside = PixelAt(fWindow, int32(box0.right - 3), int32(box0.top + 4));
-    EXPECT_EQ(inside, make_color(255, 255, 255));
-    // The default button has a dark ring at its edge; the other does not.
     const BRect drawFrame = draw->Frame();
     const BRect clearFrame = clear->Frame();
-    EXPECT_LT(PixelAt(fWindow, int32(drawFrame.left + 10), int32(drawFrame.top)).red, 120);
-    EXPECT_EQ(PixelAt(fWindow, int32(clearFrame.left + 10), int32(clearFrame.top)),
-        make_color(216, 216, 216));
     fWindow->Unlock();
+    // The panel grey shows between the controls.
+    EXPECT_EQ(test::WindowPixel(fWindow, 300, 100), make_color(216, 216, 216));
+    // A sunken field: dark above, white inside.
+    EXPECT_LT(test::WindowPixel(fWindow, int32(box0.left + 70), int32(box0.top)).red, 216);
+    EXPECT_EQ(test::WindowPixel(fWindow, int32(box0.right - 3), int32(box0.top + 4)),
+        make_color(255, 255, 255));
+    // The default button has a dark ring at its edge; the other does not.
+    EXPECT_LT(test::WindowPixel(fWindow, int32(drawFrame.left + 10), int32(drawFrame.top)).red,
+        120);
+    EXPECT_EQ(test::WindowPixel(fWindow, int32(clearFrame.left + 10), int32(clearFrame.top)),
+        make_color(216, 216, 216));
 
     // The open menu and an alert, each in its own window.
     fWindow->Lock();
@@ -206,15 +183,11 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     ASSERT_NE(file->Window(), nullptr);
     BWindow* popup = file->Window();
     {
-        BMessage moved(B_MOUSE_MOVED);
         popup->Lock();
         const BRect item = file->ItemAt(1)->Frame();
         popup->Unlock();
-        moved.AddPoint("where", BPoint(item.left + 10, item.top + 4));
-        moved.AddInt32("buttons", 0);
-        popup->PostMessage(&moved);
-        BMessage reply;
-        BMessenger(popup).SendMessage('sync', &reply);
+        test::MoveMouse(popup, BPoint(item.left + 10, item.top + 4));
+        test::WaitForIdle(popup);
     }
     Dump(popup, "menu");
     popup->PostMessage('_PDM');
@@ -223,8 +196,6 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
         "started, so nothing was drawn.", "Cancel", "Ok", nullptr, B_WIDTH_AS_USUAL,
         B_WARNING_ALERT);
     alert->Show();
-    BMessage reply;
-    BMessenger(alert).SendMessage('sync', &reply);
     Dump(alert, "alert");
     if (alert->Lock())
         alert->Quit();
@@ -232,7 +203,6 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
         auto* other = new BAlert("", "Operation not supported", "OK", nullptr, nullptr,
             B_WIDTH_AS_USUAL, type);
         other->Show();
-        BMessenger(other).SendMessage('sync', &reply);
         Dump(other, type == B_INFO_ALERT ? "alert-info" : "alert-stop");
         if (other->Lock())
             other->Quit();

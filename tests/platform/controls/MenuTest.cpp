@@ -22,7 +22,7 @@ bool WaitOpen(BMenu* menu, bool open)
     return false;
 }
 
-// Posts a click on item to the pop-up window the item's menu is shown in.
+// Clicks item in the pop-up window its menu is shown in.
 void ClickItem(BMenu* menu, int32 index)
 {
     BWindow* popup = menu->Window();
@@ -33,15 +33,7 @@ void ClickItem(BMenu* menu, int32 index)
         frame = menu->ItemAt(index)->Frame();
         popup->Unlock();
     }
-    const BPoint where((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    for (uint32 what : { uint32(B_MOUSE_MOVED), uint32(B_MOUSE_DOWN), uint32(B_MOUSE_UP) }) {
-        BMessage message(what);
-        message.AddPoint("where", where);
-        message.AddPoint("screen_where", popup->ConvertToScreen(where));
-        message.AddInt32("buttons", what == B_MOUSE_UP ? 0 : B_PRIMARY_MOUSE_BUTTON);
-        message.AddInt32("modifiers", 0);
-        popup->PostMessage(&message);
-    }
+    test::ClickAt(popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
 }
 
 } // namespace
@@ -113,10 +105,7 @@ TEST_F(MenuBarTest, DisabledItemDoesNothingByClickOrShortcut)
     // The menu stays open on a disabled item; Escape closes it.
     snooze(50000);
     EXPECT_NE(fFile->Window(), nullptr);
-    BMessage escape(B_KEY_DOWN);
-    escape.AddString("bytes", std::string(1, B_ESCAPE).c_str());
-    escape.AddInt32("modifiers", 0);
-    fFile->Window()->PostMessage(&escape);
+    test::PressKey(fFile->Window(), std::string(1, B_ESCAPE).c_str());
     ASSERT_TRUE(WaitOpen(fFile, false));
 
     Key("p", B_COMMAND_KEY | B_CONTROL_KEY);
