@@ -7,6 +7,8 @@
 namespace {
 
 struct EditCase {
+    friend void PrintTo(const EditCase& edit, std::ostream* out) { *out << edit.name; }
+
     const char* name;
     const char* start;
     // Key presses: a character, or one of the key codes, with modifiers.
@@ -63,7 +65,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextEditingTest,
                 { "v", B_COMMAND_KEY } },
             "1250" },
         EditCase { "multi-byte characters delete whole", "a\xc3\xa9",
-            { { C(B_BACKSPACE), 0 } }, "a" }));
+            { { C(B_BACKSPACE), 0 } }, "a" }),
+    [](const ::testing::TestParamInfo<EditCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c != '\0'; c++)
+            name += isalnum(uint8(*c)) ? *c : '_';
+        return name;
+    });
 
 TEST_F(ControlsTest, DisabledFieldRefusesFocusAndKeys)
 {
