@@ -48,20 +48,21 @@ void WritePicture(const Canvas& canvas, int32 zoom, const char* name)
 } // namespace
 
 // The default drawing (ring 250, gear 200, hole 100, 50,001 strokes) at
-// pen 1 and pen 10, as the drawing thread makes it; a piece of each where
-// the curve turns, side by side.
+// pens 1, 2, 5 and 10, as the drawing thread makes it; the same piece of
+// each, side by side.
 TEST(CurvePicture, DISABLED_WritesZoomedCurvesForInspection)
 {
-    const int32 width = 60, height = 45, zoom = 10;
-    const int32 cropLeft = 110, cropTop = 225;
-    Canvas picture(2 * width + 2, height, make_color(0, 0, 0));
-    for (int half = 0; half < 2; half++) {
+    const int32 width = 40, height = 40, zoom = 8;
+    const int32 cropLeft = 110, cropTop = 230;
+    const float pens[] = { 1, 2, 5, 10 };
+    Canvas picture(4 * (width + 2) - 2, height, make_color(0, 0, 0));
+    for (int half = 0; half < 4; half++) {
         Canvas image(501, 504, make_color(216, 216, 216));
         Painter painter;
         painter.SetTarget(image.Buffer());
         painter.SetAntialiasing(true);
         painter.SetHighColor(make_color(255, 0, 0));
-        painter.SetPenSize(half == 0 ? 1 : 10);
+        painter.SetPenSize(pens[half]);
         BPoint last;
         for (double t = 0; t <= 500; t += 0.01) {
             double x = 50 * std::cos(t) + 100 * std::cos(1.25 * t) + 350;
