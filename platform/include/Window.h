@@ -23,6 +23,7 @@
 #include <Looper.h>
 #include <Rect.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <new>
@@ -245,7 +246,7 @@ private:
 
     int32 fShowLevel = 1;
     bool fThreadStarted = false;
-    bool fActive = false;
+    std::atomic<bool> fActive { false };
     bool fMinimized = false;
     bool fInUpdate = false;
     bigtime_t fPulseRate = 500000;

@@ -130,7 +130,9 @@ BBitmap::~BBitmap()
 
 const uint8* BBitmap::PixelsForCopy() const
 {
-    if (fCanvas != nullptr && fCanvas->painter.HasPendingStrokes()) {
+    // The painter is only looked at under the bitmap's lock: another thread
+    // may be drawing through it right now.
+    if (fCanvas != nullptr) {
         if (fLooper->IsLocked())
             fCanvas->painter.Flush();
         else if (fLooper->LockWithTimeout(0) == B_OK) {
@@ -154,7 +156,7 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
     // Pending strokes go first so that the order of drawing is kept; they
     // are left alone when another thread holds the bitmap (its painter is
     // that thread's while it draws).
-    if (fCanvas != nullptr && fCanvas->painter.HasPendingStrokes() && fLooper->IsLocked())
+    if (fCanvas != nullptr && fLooper->IsLocked())
         fCanvas->painter.Flush();
     uint8* out = fBits.get() + offset;
     const int32 room = fBitsLength - offset;
@@ -180,9 +182,6 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
             uint8* pixel = out + (i / 3) * 4;
             pixel[0] = in[i], pixel[1] = in[i + 1], pixel[2] = in[i + 2], pixel[3] = 255;
         }
-    }
-    if (fCanvas != nullptr) {
-        // Not the painter's doing; nothing needs to know for a bitmap.
     }
 }
 

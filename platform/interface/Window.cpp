@@ -241,6 +241,18 @@ void BWindow::Show()
                 fNative->Show();
             _Invalidate(Bounds());
         }
+        // A dialog that nobody placed belongs to the window the user was in.
+        // FIXME: a window deleted by its own thread at this very moment could
+        // still be in the snapshot; the list should hold messengers instead.
+        if (fTransientFor == nullptr
+            && (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK)) {
+            for (const platform::WindowEntry& entry : platform::WindowSnapshot()) {
+                if (entry.window != this && entry.window->IsActive()) {
+                    SetTransientFor(entry.window);
+                    break;
+                }
+            }
+        }
         fThreadStarted = true;
         _UpdatePulse();
         if (Run() < B_OK)

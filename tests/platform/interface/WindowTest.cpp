@@ -270,3 +270,57 @@ TEST_F(WindowTest, BackingStoreCanBeWrittenAsPNG)
     std::fclose(file);
     EXPECT_EQ(signature[1], 'P');
 }
+
+TEST(WindowWithoutDisplayDeathTest, TheProgramSaysSoAndExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("WHIRLIGRAM_DISPLAY");
+            setenv("DISPLAY", ":9876", 1);
+            new BWindow(BRect(0, 0, 9, 9), "None", B_TITLED_WINDOW, 0);
+        },
+        ::testing::ExitedWithCode(1), "cannot open the X display: .+");
+}
+
+TEST_F(WindowTest, AttachingCallsTheHooksAndQuittingDeletesTheViews)
+{
+    struct Hooked : BView {
+        Hooked(const char* name, Journal* journal, std::atomic<int>* alive)
+            : BView(BRect(0, 0, 9, 9), name, B_FOLLOW_NONE, 0)
+            , journal(journal)
+            , alive(alive)
+        {
+            ++*alive;
+        }
+        ~Hooked() override { --*alive; }
+        void AttachedToWindow() override
+        {
+            journal->Add(std::string("attached ") + Name() + (Window() ? " in window" : ""));
+        }
+        void AllAttached() override { journal->Add(std::string("all attached ") + Name()); }
+        void DetachedFromWindow() override { journal->Add(std::string("detached ") + Name()); }
+        Journal* journal;
+        std::atomic<int>* alive;
+    };
+    std::atomic<int> alive { 0 };
+    BWindow* window = new BWindow(BRect(0, 0, 99, 99), "Hooks", B_TITLED_WINDOW, 0);
+    Hooked* outer = new Hooked("outer", &journal, &alive);
+    outer->AddChild(new Hooked("inner", &journal, &alive));
+    window->AddChild(outer);
+    EXPECT_EQ(journal.Take(),
+        (std::vector<std::string> { "attached outer in window", "attached inner in window",
+            "all attached inner", "all attached outer" }));
+    EXPECT_EQ(window->FindView("inner"), outer->ChildAt(0));
+    EXPECT_EQ(outer->ChildAt(0)->Parent(), outer);
+    EXPECT_EQ(outer->Parent(), nullptr) << "top-level views have no parent view";
+
+    window->Show();
+    BMessenger messenger(window);
+    ASSERT_TRUE(window->Lock());
+    window->Quit();
+    for (int i = 0; i < 200 && messenger.IsValid(); i++)
+        snooze(5000);
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "detached outer", "detached inner" }));
+}
