@@ -9,20 +9,24 @@
 // construction lock (a panel made at start-up and first shown from a
 // window's thread), that lock is handed over all the same. A looper that is
 // never run must be unlocked by its creator when it is ready to be locked by
-// others (an offscreen bitmap's looper, for instance). Quit() ends the looper and
-// deletes it: called in the looper's thread it takes effect when the current
-// message's dispatch returns; called from another thread (holding the lock)
-// it posts the quit, releases the caller's hold on the lock and waits until
-// the looper's thread has deleted the looper and ended. A looper that was
-// never run is deleted by Quit() directly.
+// others (an offscreen bitmap's looper, for instance). Quit() ends the
+// looper and deletes it: called in the looper's thread it takes effect when
+// the current message's dispatch returns; called from another thread
+// (holding the lock) it posts the quit, releases the caller's hold on the
+// lock and waits until the looper's thread has deleted the looper and ended.
+// A looper that was never run is deleted by Quit() directly.
 //
 // Lock. Recursive, owned by one thread, with a timeout. Lock is a kill point
 // (a killed thread ends there instead of waiting); Unlock is not, so that it
-// is safe in destructors. Locking a looper
-// that has been deleted fails (false, or B_BAD_VALUE) without touching freed
-// memory: the lock lives in a shared record that outlives the looper, found
-// through a registry of live loopers, and threads waiting for it wake with
-// the error when the looper goes. Lock and Unlock by the owner are cheap.
+// is safe in destructors. Locking a looper that has been deleted fails
+// (false, or B_BAD_VALUE) without touching freed memory: the lock lives in a
+// shared record that outlives the looper, found through a registry of live
+// loopers by address, and threads waiting for it wake with the error when
+// the looper goes. (The call itself is still a member call on a freed
+// object, which the undefined-behaviour sanitizer's vptr check reports; a
+// caller that does this on purpose keeps that check out of the call with
+// __attribute__((no_sanitize("vptr"))).) Lock and Unlock by the owner are
+// cheap.
 //
 // Queue. Locked only to push a message or to swap the queue out; messages
 // are dispatched with the queue unlocked, so any thread may post at any time
