@@ -258,6 +258,34 @@ void Connection::DismissPopups()
         (*it)->Dismissed();
 }
 
+int Connection::PostAfter(int delayMs, std::function<void()> work)
+{
+    assert(InDisplayThread());
+    int id = fNextTimerId++;
+    fTimers.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs),
+        Timer { id, std::move(work) });
+    return id;
+}
+
+void Connection::CancelTimer(int id)
+{
+    for (auto it = fTimers.begin(); it != fTimers.end(); ++it) {
+        if (it->second.id == id) {
+            fTimers.erase(it);
+            return;
+        }
+    }
+}
+
+void Connection::RunTimers()
+{
+    while (!fTimers.empty() && fTimers.begin()->first <= std::chrono::steady_clock::now()) {
+        std::function<void()> work = std::move(fTimers.begin()->second.work);
+        fTimers.erase(fTimers.begin());
+        work();
+    }
+}
+
 void Connection::RunQueuedWork()
 {
     std::vector<std::function<void()>> work;
@@ -274,12 +302,20 @@ void Connection::Loop()
     int xFd = ConnectionNumber(fDisplay);
     while (true) {
         RunQueuedWork();
+        RunTimers();
         while (XPending(fDisplay)) {
             XEvent event;
             XNextEvent(fDisplay, &event);
             if (XFilterEvent(&event, None))
                 continue;
             Dispatch(event);
+        }
+        // Event handlers may have set timers of their own.
+        int timeout = -1;
+        if (!fTimers.empty()) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                fTimers.begin()->first - std::chrono::steady_clock::now());
+            timeout = std::max(0, int(left.count()) + 1);
         }
         XFlush(fDisplay);
         {
@@ -290,7 +326,7 @@ void Connection::Loop()
                 continue;
         }
         pollfd fds[2] = { { xFd, POLLIN, 0 }, { fWakeFd, POLLIN, 0 } };
-        int ready = poll(fds, 2, -1);
+        int ready = poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {

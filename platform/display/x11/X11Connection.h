@@ -17,8 +17,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +71,10 @@ public:
     // display thread itself it runs at once.
     void Call(const std::function<void()>& work);
     bool InDisplayThread() const;
+    // Runs work on the display thread once delayMs have passed, unless
+    // cancelled first (display thread only). Ids are never 0.
+    int PostAfter(int delayMs, std::function<void()> work);
+    void CancelTimer(int id);
 
     // Display thread only.
     ::Display* X() const { return fDisplay; }
@@ -106,6 +112,8 @@ private:
     Connection() = default;
     void Loop();
     void RunQueuedWork();
+    // Runs the timers that are due.
+    void RunTimers();
     void Dispatch(XEvent& event);
     void Wake();
 
@@ -130,6 +138,13 @@ private:
     std::mutex fQueueLock;
     std::vector<std::function<void()>> fQueue;
     bool fQuitting = false;
+
+    struct Timer {
+        int id;
+        std::function<void()> work;
+    };
+    std::multimap<std::chrono::steady_clock::time_point, Timer> fTimers; // display thread
+    int fNextTimerId = 1;
 
     std::unordered_map<::Window, EventTarget*> fTargets;
     std::vector<EventTarget*> fPopups;

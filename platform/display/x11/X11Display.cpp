@@ -7,6 +7,8 @@
 #include <InterfaceDefs.h>
 #include <OS.h>
 
+#include <algorithm>
+
 namespace platform {
 
 std::unique_ptr<Display> CreateX11Display(std::string* why)
@@ -70,7 +72,10 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
 
 X11Display::~X11Display()
 {
-    fConnection->Call([this] { fSelections.reset(); });
+    fConnection->Call([this] {
+        fDrag.reset();
+        fSelections.reset();
+    });
 }
 
 std::unique_ptr<NativeWindow> X11Display::CreateWindow(
@@ -79,10 +84,43 @@ std::unique_ptr<NativeWindow> X11Display::CreateWindow(
     return std::make_unique<X11NativeWindow>(*this, fConnection, settings, target);
 }
 
-status_t X11Display::StartDrag(DragRequest)
+status_t X11Display::StartDrag(DragRequest request)
 {
-    // FIXME: dragging out (XDND with Direct Save) is not built yet.
-    return B_NOT_SUPPORTED;
+    auto* source = static_cast<X11NativeWindow*>(request.source);
+    if (!source)
+        return B_BAD_VALUE;
+    DragSetup setup;
+    setup.width = request.imageWidth;
+    setup.height = request.imageHeight;
+    if (size_t(setup.width) * setup.height * 4 <= request.imagePixels.size())
+        setup.imagePixels = std::move(request.imagePixels);
+    setup.blend = request.mode == B_OP_BLEND;
+    setup.offsetX = int(request.offset.x);
+    setup.offsetY = int(request.offset.y);
+    // The file manager proposes this name for the file.
+    const char* clipName = nullptr;
+    if (request.message.FindString("be:clip_name", &clipName) == B_OK && clipName && *clipName)
+        setup.fileName = clipName;
+    else
+        setup.fileName = "untitled";
+    std::replace(setup.fileName.begin(), setup.fileName.end(), '/', '-');
+    setup.replyTo = request.replyTo;
+    setup.sourceWindow = source->Target();
+    setup.sourceId = source->Id();
+
+    fConnection->Post([this, setup = std::move(setup)]() mutable {
+        // A new drag ends the one before.
+        if (fDrag)
+            fDrag->Cancel();
+        fDrag = std::make_unique<DragSource>(
+            fConnection, std::move(setup), [this](DragSource* ended) {
+                fConnection->Post([this, ended] {
+                    if (fDrag.get() == ended)
+                        fDrag.reset();
+                });
+            });
+    });
+    return B_OK;
 }
 
 status_t X11Display::SetClipboardText(Selection which, const std::string& text)

@@ -9,14 +9,12 @@
 // blocks on the window's lock, so the display thread never waits for a
 // window.
 //
-// Drag and drop (an XDND source with Direct Save) will be a DragSource
-// beside the selections, started by StartDrag; the connection already routes
-// the source window's client messages and the helper window's selection
-// requests to whoever registers for them.
+// A drag (StartDrag) is a DragSource on the display thread, one at a time.
 #pragma once
 
 #include "display/Display.h"
 #include "display/x11/X11Connection.h"
+#include "display/x11/X11Drag.h"
 #include "display/x11/X11Selections.h"
 #include "display/x11/X11Window.h"
 
@@ -50,6 +48,7 @@ public:
 
     // The X window's id (any thread; fixed at creation).
     ::Window Id() const { return fId; }
+    const BMessenger& Target() const { return fTarget; }
 
 private:
     // WindowSink, on the display thread.
@@ -97,6 +96,7 @@ private:
 
     std::shared_ptr<Connection> fConnection;
     std::unique_ptr<Selections> fSelections; // made and deleted on the display thread
+    std::unique_ptr<DragSource> fDrag; // display thread
     std::atomic<uint32> fModifiers { 0 };
 };
 
