@@ -1,0 +1,769 @@
+#include "clsMainWindow.h"
+
+#include "clsApp.h"
+#include "globals.h"
+
+#include <Alert.h>
+#include <Application.h>
+#include <AtomicFileWriter.h>
+#include <Bitmap.h>
+#include <BitmapStream.h>
+#include <Box.h>
+#include <Button.h>
+#include <CheckBox.h>
+#include <Entry.h>
+#include <InterfaceDefs.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <MessageRunner.h>
+#include <Messenger.h>
+#include <RadioButton.h>
+#include <Slider.h>
+#include <TextControl.h>
+#include <TranslatorRoster.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const rgb_color kImageGrey = { 216, 216, 216, 255 };
+const rgb_color kCanvasGrey = { 219, 219, 219, 255 };
+const uint32 kFollowLeftTop = B_FOLLOW_LEFT | B_FOLLOW_TOP;
+
+// The number at the start of a field's text, as atoi reads it (leading
+// blanks, a sign, decimal digits; 0 when there is none), but a number too big
+// for an int is clamped to INT_MIN or INT_MAX instead of overflowing.
+int TextToInt(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    errno = 0;
+    long long value = strtoll(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+void ShowInfoAlert(const char* title, const char* text, const char* button)
+{
+    BAlert* alert = new BAlert(title, text, button, nullptr, nullptr, B_WIDTH_AS_USUAL,
+        B_INFO_ALERT);
+    alert->Go();
+}
+
+// Paints every pixel of the image grey, one whole pixel at a time at its byte
+// offset. Not under the image's lock, even while a drawing runs: each pixel is
+// one aligned 32-bit store, so the worst a race can do is let a stroke made
+// at the same moment stay or vanish, which is what clearing during a drawing
+// means anyway.
+void FillImageGrey(BBitmap* image)
+{
+    const uint8 pixel[4] = { kImageGrey.blue, kImageGrey.green, kImageGrey.red, 255 };
+    const int32 width = image->Bounds().IntegerWidth() + 1;
+    const int32 height = image->Bounds().IntegerHeight() + 1;
+    const int32 rowBytes = image->BytesPerRow();
+    for (int32 y = 0; y < height; y++) {
+        for (int32 x = 0; x < width; x++)
+            image->SetBits(pixel, 4, y * rowBytes + x * 4, B_RGB32);
+    }
+}
+
+int32 DrawerEntry(void* window)
+{
+    return clsMainWindow::DrawImage(static_cast<clsMainWindow*>(window));
+}
+
+} // namespace
+
+// #pragma mark - clsMainWindow
+
+clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
+    : BWindow(BRect(100, 100, 700, 630), "Whirligram v1.2", B_TITLED_WINDOW,
+        B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
+    , menubar(nullptr)
+    , file(nullptr)
+    , main_rad(nullptr)
+    , sub_rad(nullptr)
+    , int_rad(nullptr)
+    , hole_pos(nullptr)
+    , drawB(nullptr)
+    , clearB(nullptr)
+    , main_R(0)
+    , sub_R(0)
+    , int_R(0)
+    , hole_P(0)
+    , angle(nullptr)
+    , trdg(nullptr)
+    , pen_width(nullptr)
+    , cur_GCD(0)
+    , Drawing(nullptr)
+    , im_bit(nullptr)
+    , Colour { 0, 0, 0, 255 }
+    , savepanel(nullptr)
+    , threadID(0)
+{
+    BView* MainView = nullptr;
+    try {
+        MainView = new BView(Bounds(), nullptr, kFollowLeftTop, 0);
+    } catch (const std::bad_alloc&) {
+        MainView = nullptr;
+    }
+    if (MainView == nullptr) {
+        AppReturnValue = B_NO_MEMORY;
+        be_app->PostMessage(B_QUIT_REQUESTED);
+        return;
+    }
+    MainView->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    MainView->SetLowColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+
+    main_R = 250;
+    sub_R = 225;
+    int_R = 200;
+    hole_P = 100;
+
+    BRect menuFrame = Bounds();
+    menuFrame.bottom = 20;
+    menubar = new BMenuBar(menuFrame, "menubar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+        B_ITEMS_IN_ROW, true);
+    AddChild(menubar);
+
+    file = new BMenu("File", B_ITEMS_IN_COLUMN);
+    file->AddItem(new BMenuItem("Clear", new BMessage(MENU_FILE_CLEAR), 'N'));
+    file->AddItem(new BMenuItem("Save As...", new BMessage(MENU_FILE_SAVEAS), 'S'));
+    file->AddSeparatorItem();
+    BMenuItem* pageSetup = new BMenuItem("Page Setup", new BMessage(MENU_FILE_PAGESETUP), 'G');
+    pageSetup->SetEnabled(false);
+    file->AddItem(pageSetup);
+    BMenuItem* print = new BMenuItem("Print...", new BMessage(MENU_FILE_PRINT), 'P');
+    print->SetEnabled(false);
+    file->AddItem(print);
+    file->AddSeparatorItem();
+    file->AddItem(new BMenuItem("Quit", new BMessage(MENU_FILE_QUIT), 'Q'));
+    menubar->AddItem(file);
+
+    BBox* colorBox = new BBox(BRect(3, 30, 100, 235), "color", kFollowLeftTop,
+        B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER);
+    colorBox->SetLabel("Color");
+    MainView->AddChild(colorBox);
+
+    struct RadioChoice {
+        const char* label;
+        const char* name;
+        uint32 what;
+        bool enabled;
+    };
+    static const RadioChoice kRadioChoices[] = {
+        { "Red", "red", 'red', true },
+        { "Green", "green", 'gre', true },
+        { "Blue", "blue", 'blu', true },
+        { "Yellow", "yellow", 'yel', true },
+        { "Violet", "violet", 'vio', true },
+        { "Orange", "orange", 'ora', true },
+        { "Rainbow", "rainbow", 'rai', false },
+        { "Random", "random", 'ran', false },
+    };
+    BRadioButton* redRadio = nullptr;
+    float top = 10;
+    for (const RadioChoice& choice : kRadioChoices) {
+        BMessage* message = new BMessage(choice.what);
+        BRadioButton* radio = new BRadioButton(BRect(3, top, 95, top + 16), choice.name,
+            choice.label, message, kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
+        radio->SetTarget(this);
+        radio->ResizeToPreferred();
+        if (!choice.enabled)
+            radio->SetEnabled(false);
+        colorBox->AddChild(radio);
+        if (redRadio == nullptr)
+            redRadio = radio;
+        top += 17;
+    }
+
+    pen_width = new BSlider(BRect(3, 148, 95, 148 + 40), "pen_width", "Pen Width", nullptr, 1,
+        10, B_TRIANGLE_THUMB, kFollowLeftTop, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+    pen_width->SetPosition(0.0);
+    pen_width->SetLimitLabels("1", "10");
+    pen_width->SetKeyIncrementValue(1);
+    pen_width->SetBarColor(make_color(0, 215, 185));
+    const rgb_color fill = make_color(255, 165, 185);
+    pen_width->UseFillColor(true, &fill);
+    pen_width->SetHashMarkCount(10);
+    pen_width->SetHashMarks(B_HASH_MARKS_BOTH);
+    pen_width->SetLowColor(219, 219, 219);
+    pen_width->SetViewColor(219, 219, 219);
+    colorBox->AddChild(pen_width);
+
+    char number[16];
+    struct Field {
+        BTextControl** control;
+        const char* label;
+        const char* name;
+        int value;
+    };
+    const Field fields[] = {
+        { &main_rad, "Main Radius", "main_rad", main_R },
+        { &sub_rad, "3rd Gear", "sub_rad", sub_R },
+        { &int_rad, "Int. Radius", "int_rad", int_R },
+        { &hole_pos, "Hole Position", "hole_pos", hole_P },
+    };
+    top = 235;
+    for (const Field& field : fields) {
+        snprintf(number, sizeof number, "%d", field.value);
+        BTextControl* control = new BTextControl(BRect(3, top, 98, top + 18), field.name,
+            field.label, number, nullptr, kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
+        control->SetDivider(60);
+        AddChild(control);
+        *field.control = control;
+        if (control == sub_rad)
+            sub_rad->SetEnabled(false);
+        top += 20;
+    }
+
+    drawB = new BButton(BRect(20, 330, 80, 354), "draw", "Draw!", new BMessage(DRAW_BUTTON),
+        kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
+    drawB->SetTarget(this);
+    AddChild(drawB);
+    drawB->MakeDefault(true);
+
+    clearB = new BButton(BRect(20, 370, 80, 394), "clear", "Clear",
+        new BMessage(MENU_FILE_CLEAR), kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
+    clearB->SetTarget(this);
+    AddChild(clearB);
+
+    angle = new BCheckBox(BRect(3, 405, 98, 421), "angle", "Fixed angle", new BMessage('ang'),
+        kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
+    angle->ResizeToPreferred();
+    angle->SetTarget(this);
+    angle->SetValue(B_CONTROL_ON);
+    AddChild(angle);
+
+    trdg = new BCheckBox(BRect(3, 425, 98, 441), "trdg", "Third gear", new BMessage('trd'),
+        kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
+    trdg->ResizeToPreferred();
+    trdg->SetTarget(this);
+    trdg->SetValue(B_CONTROL_OFF);
+    AddChild(trdg);
+
+    Drawing = new DrawView(BRect(101, 25, 600, 526), "Drawing", kFollowLeftTop,
+        B_WILL_DRAW | B_FULL_UPDATE_ON_RESIZE | B_SUBPIXEL_PRECISE);
+    Drawing->SetViewColor(kCanvasGrey);
+    Drawing->SetLowColor(kCanvasGrey);
+    Drawing->SetHighColor(kCanvasGrey);
+
+    Drawing->image = new BBitmap(BRect(0, 0, 500, 503), B_RGB32, true, true);
+    im_bit = new BView(BRect(0, 0, 500, 503), "im_bit", B_FOLLOW_NONE,
+        B_FULL_UPDATE_ON_RESIZE | B_PULSE_NEEDED | B_SUBPIXEL_PRECISE);
+    Drawing->image->AddChild(im_bit);
+
+    Colour.red = kImageGrey.red;
+    Colour.green = kImageGrey.green;
+    Colour.blue = kImageGrey.blue;
+    FillImageGrey(Drawing->image);
+
+    AddChild(Drawing);
+    AddChild(MainView);
+
+    // A key-down of a space acts as a click: "Red" becomes the choice and its
+    // message waits in the queue until the window's thread starts.
+    redRadio->KeyDown(" ", 1);
+
+    // FIXME: the save panel ("TranslatorSavePanel", target this window, reply
+    // 'sfpl', hidden) is made here once its class exists.
+}
+
+clsMainWindow::~clsMainWindow()
+{
+    // The drawing thread borrows the views and the image: it must be gone
+    // before the base class deletes them.
+    EndDrawingThread();
+    if (Drawing != nullptr) {
+        BBitmap* image = Drawing->image;
+        Drawing->image = nullptr;
+        delete image;
+    }
+}
+
+void clsMainWindow::EndDrawingThread()
+{
+    if (threadID > 0) {
+        kill_thread(threadID);
+        status_t exitValue;
+        wait_for_thread(threadID, &exitValue);
+    }
+}
+
+void clsMainWindow::MessageReceived(BMessage* Message)
+{
+    Message->PrintToStream();
+    fflush(stdout);
+
+    switch (Message->what) {
+    case 'red':
+        Colour.red = 255;
+        Colour.green = 0;
+        Colour.blue = 0;
+        break;
+    case 'gre':
+        Colour.red = 0;
+        Colour.green = 255;
+        Colour.blue = 0;
+        break;
+    case 'blu':
+        Colour.red = 0;
+        Colour.green = 0;
+        Colour.blue = 255;
+        break;
+    case 'yel':
+        Colour.red = 255;
+        Colour.green = 255;
+        Colour.blue = 0;
+        break;
+    case 'vio':
+        Colour.red = 190;
+        Colour.green = 0;
+        Colour.blue = 140;
+        break;
+    case 'ora':
+        Colour.red = 255;
+        Colour.green = 140;
+        Colour.blue = 0;
+        break;
+    case 'rai':
+    case 'ran':
+        break;
+    case 'trd':
+        sub_rad->SetEnabled(trdg->Value() != 0);
+        break;
+    case MENU_FILE_CLEAR:
+        Clear();
+        break;
+    case MENU_FILE_QUIT:
+        QuitRequested();
+        break;
+    case MENU_FILE_SAVEAS:
+        // FIXME: moves the save panel's window to the current workspace and
+        // shows it, once the save panel exists.
+        break;
+    case DRAW_BUTTON:
+        StartDrawing();
+        break;
+    case STOP_DRAWING:
+        StopDrawing();
+        break;
+    case DRAWING_COMPLETE:
+        if (threadID > 0) {
+            // The thread posted this as its last act; collect it.
+            status_t exitValue;
+            wait_for_thread(threadID, &exitValue);
+        }
+        threadID = 0;
+        SetDrawButton("Draw!", DRAW_BUTTON);
+        break;
+    case 'sfpl':
+        SaveImage(Message);
+        break;
+    default:
+        BWindow::MessageReceived(Message);
+        break;
+    }
+}
+
+bool clsMainWindow::QuitRequested()
+{
+    be_app->PostMessage(B_QUIT_REQUESTED);
+    return BWindow::QuitRequested();
+}
+
+void clsMainWindow::SetDrawButton(const char* label, uint32 what)
+{
+    drawB->SetLabel(label);
+    drawB->SetMessage(new BMessage(what));
+}
+
+void clsMainWindow::Clear()
+{
+    FillImageGrey(Drawing->image);
+    Drawing->DrawBitmap(Drawing->image, BPoint(0, 0));
+}
+
+void clsMainWindow::StartDrawing()
+{
+    // A second "Draw!" queued before the first was handled (two quick
+    // clicks) finds the button already switched to "Stop": starting another
+    // thread would leave the first one running with no way to stop it.
+    if (drawB->Message() != nullptr && drawB->Message()->what == STOP_DRAWING)
+        return;
+    // A thread that was stopped may still be unwinding; collect it so that
+    // only one drawing thread ever exists.
+    if (threadID > 0) {
+        status_t exitValue;
+        wait_for_thread(threadID, &exitValue);
+        threadID = 0;
+    }
+
+    SetDrawButton("Stop", STOP_DRAWING);
+    Sync();
+    // The drawing is a busy loop: at a real-time priority it would starve the
+    // rest of the desktop, so it runs at the normal one.
+    threadID = spawn_thread(DrawerEntry, "Drawer", B_NORMAL_PRIORITY, this);
+    if (threadID > 0)
+        resume_thread(threadID);
+    else
+        ShowInfoAlert("cantDraw", "Can't draw the curve!", "Ok");
+}
+
+void clsMainWindow::StopDrawing()
+{
+    if (threadID > 0) {
+        // The kill is deferred: the thread ends at its next platform call,
+        // and a wait for the window's lock wakes it. Waiting here means that
+        // when "Draw!" shows again the thread is gone, it posts nothing more
+        // and both locks are free.
+        kill_thread(threadID);
+        status_t exitValue;
+        wait_for_thread(threadID, &exitValue);
+    } else {
+        ShowInfoAlert("cantStop", "Can't stop drawing the curve!", "Ok");
+    }
+    SetDrawButton("Draw!", DRAW_BUTTON);
+}
+
+// #pragma mark - the curve
+
+void clsMainWindow::function(double* x, double* y, int main_R, int int_R, int hole_P,
+    double deg)
+{
+    const double ring = double(main_R - int_R);
+    const double hole = double(hole_P);
+    const double pen = main_R * deg / int_R;
+    *x = ring * cos(deg) + hole * cos(pen);
+    *y = ring * sin(deg) - hole * sin(pen);
+}
+
+int clsMainWindow::GCD(int a, int b)
+{
+    const int m = a >= b ? a : b;
+    const int n = a >= b ? b : a;
+    if (n == 0)
+        return m;
+    return GCD(n, m % n);
+}
+
+int32 clsMainWindow::DrawImage(clsMainWindow* tis)
+{
+    double deg = 0;
+    double third_deg = 0;
+    double x = 0;
+    double y = 0;
+    double x_mid = 350.0;
+    double y_mid = 250.0;
+    double x_pr = 0;
+    double y_pr = 0;
+    double offset = 0;
+    int m_ang = 0;
+    char buffer[4];
+
+    bool thirdGear = false;
+    bool fixedAngle = false;
+    float penSize = 1;
+    rgb_color colour = {};
+    if (tis->Lock()) {
+        tis->main_R = TextToInt(tis->main_rad->Text());
+        tis->sub_R = TextToInt(tis->sub_rad->Text());
+        tis->int_R = TextToInt(tis->int_rad->Text());
+        tis->hole_P = TextToInt(tis->hole_pos->Text());
+        thirdGear = tis->trdg->Value() != 0;
+        fixedAngle = tis->angle->Value() != 0;
+        penSize = float(tis->pen_width->Value());
+        colour = tis->Colour;
+        tis->Unlock();
+    } else {
+        return 0;
+    }
+
+    if (tis->main_R > 250)
+        tis->main_R = 250;
+    else if (tis->main_R <= 1)
+        tis->main_R = 2;
+    if (thirdGear) {
+        if (tis->sub_R >= tis->main_R)
+            tis->sub_R = tis->main_R - 1;
+        else if (tis->sub_R <= 2)
+            tis->sub_R = 3;
+    }
+    const int intLimit = thirdGear ? tis->sub_R : tis->main_R;
+    if (tis->int_R >= intLimit)
+        tis->int_R = intLimit - 1;
+    else if (tis->int_R <= 0)
+        tis->int_R = 1;
+    if (tis->hole_P >= tis->int_R)
+        tis->hole_P = tis->int_R - 1;
+    else if (tis->hole_P <= 0)
+        tis->hole_P = 0;
+
+    tis->cur_GCD = GCD(tis->main_R, tis->int_R);
+
+    struct WriteBack {
+        BTextControl* field;
+        int value;
+    };
+    const WriteBack writeBacks[] = {
+        { tis->main_rad, tis->main_R },
+        { thirdGear ? tis->sub_rad : nullptr, tis->sub_R },
+        { tis->int_rad, tis->int_R },
+        { tis->hole_pos, tis->hole_P },
+    };
+    for (const WriteBack& writeBack : writeBacks) {
+        if (writeBack.field == nullptr)
+            continue;
+        snprintf(buffer, sizeof buffer, "%d", writeBack.value);
+        if (writeBack.field->LockLooper()) {
+            writeBack.field->SetText(buffer);
+            writeBack.field->UnlockLooper();
+        }
+    }
+
+    BView* view = tis->im_bit;
+    if (view->LockLooper()) {
+        view->SetViewColor(216, 216, 216, 255);
+        view->SetHighColor(colour);
+        view->SetPenSize(penSize);
+
+        m_ang = fixedAngle ? 500 : 360 * tis->int_R / tis->cur_GCD;
+        offset = thirdGear ? double(tis->main_R - tis->sub_R) : 0;
+        deg = 0;
+        const int main_R = tis->main_R;
+        const int sub_R = tis->sub_R;
+        const int int_R = tis->int_R;
+        const int hole_P = tis->hole_P;
+        while (deg <= m_ang) {
+            if (offset == 0) {
+                function(&x, &y, main_R, int_R, hole_P, deg);
+            } else {
+                function(&x, &y, sub_R, int_R, hole_P, deg);
+                x_mid = cos(third_deg) * offset + 350.0;
+                y_mid = sin(third_deg) * offset + 250.0;
+                third_deg -= 0.1;
+            }
+            x += x_mid;
+            y += y_mid;
+            if (deg == 0) {
+                x_pr = x;
+                y_pr = y;
+            }
+            // A rolling radius of 0 (third gear on, "Main Radius" 2) makes
+            // every point not a number; such a point leaves no stroke.
+            if (!std::isnan(x + y + x_pr + y_pr)) {
+                view->StrokeLine(BPoint(float(x_pr - 100.0), float(y_pr)),
+                    BPoint(float(x - 100.0), float(y)), B_SOLID_HIGH);
+            }
+            x_pr = x;
+            y_pr = y;
+            deg += 0.01;
+        }
+        view->Sync();
+        view->UnlockLooper();
+    }
+
+    DrawView* canvas = tis->Drawing;
+    if (canvas->LockLooper()) {
+        canvas->DrawBitmap(canvas->image, BPoint(0, 0));
+        canvas->UnlockLooper();
+    }
+
+    BMessage complete(DRAWING_COMPLETE);
+    tis->PostMessage(&complete);
+    return 0;
+}
+
+// #pragma mark - saving
+
+void clsMainWindow::SaveImage(BMessage* message)
+{
+    const void* idData = nullptr;
+    ssize_t idSize = 0;
+    if (message->FindData("translator_id", B_RAW_TYPE, &idData, &idSize) != B_OK)
+        return;
+    // A shorter item cannot hold a translator id: treat it as missing.
+    if (idData == nullptr || idSize < ssize_t(sizeof(translator_id)))
+        return;
+    int32 format;
+    if (message->FindInt32("translator_format", &format) != B_OK)
+        return;
+    entry_ref directory;
+    if (message->FindRef("directory", &directory) != B_OK)
+        return;
+    const char* name = nullptr;
+    if (message->FindString("name", &name) != B_OK || name == nullptr)
+        return;
+
+    // The image goes to a new file beside the target, which replaces the
+    // target (keeping its permissions) only once the translator has written
+    // all of it: a failed save leaves the old file as it was.
+    platform::AtomicFileWriter writer(&directory, name);
+    if (writer.InitCheck() != B_OK) {
+        ShowInfoAlert(nullptr, "Could not create file.", "OK");
+        return;
+    }
+    translator_id id;
+    memcpy(&id, idData, sizeof id);
+
+    BTranslatorRoster* roster = BTranslatorRoster::Default();
+    status_t status;
+    {
+        BBitmapStream stream(Drawing->image);
+        // A drawing that is running holds the image's lock until it has
+        // finished: the file then holds a whole picture, not a half-drawn one.
+        const bool locked = im_bit->LockLooper();
+        status = roster->Translate(id, &stream, nullptr, writer.File(), uint32(format));
+        if (locked)
+            im_bit->UnlockLooper();
+        stream.DetachBitmap(&Drawing->image);
+    }
+    if (status == B_OK)
+        status = writer.Commit();
+    if (status != B_OK)
+        ShowInfoAlert(nullptr, "Could not save the image.", "OK");
+}
+
+// #pragma mark - DrawView
+
+DrawView::DrawView(BRect rect, const char* name, uint32 res, uint32 flags)
+    : BView(rect, name, res, flags)
+    , drag_to_tracker(false)
+    , messagerunner(nullptr)
+    , image(nullptr)
+{
+}
+
+DrawView::~DrawView()
+{
+    delete messagerunner;
+}
+
+void DrawView::Draw(BRect rect)
+{
+    if (image == nullptr)
+        return;
+    SetDrawingMode(B_OP_OVER);
+    DrawBitmap(image, rect, rect);
+}
+
+void DrawView::MouseDown(BPoint point)
+{
+    drag_to_tracker = true;
+    BMessage dragStart('drat');
+    dragStart.AddPoint("point", point);
+    // A runner still pending from an earlier press would start a drag at that
+    // press's place; the new press replaces it.
+    delete messagerunner;
+    messagerunner = new BMessageRunner(BMessenger(this), &dragStart, 250000, 1);
+}
+
+void DrawView::MouseUp(BPoint /*point*/)
+{
+    drag_to_tracker = false;
+}
+
+void DrawView::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case B_COPY_TARGET:
+        GetTrackerResponse(message);
+        break;
+    case 'drat': {
+        BPoint point;
+        if (message->FindPoint("point", &point) == B_OK)
+            DragToTracker(point);
+        break;
+    }
+    default:
+        BView::MessageReceived(message);
+        break;
+    }
+}
+
+void DrawView::DragToTracker(BPoint point)
+{
+    delete messagerunner;
+    messagerunner = nullptr;
+    if (!drag_to_tracker)
+        return;
+    drag_to_tracker = false;
+    if (image == nullptr)
+        return;
+    if (image->ColorSpace() != B_RGB32 && image->ColorSpace() != B_RGBA32)
+        return;
+
+    BBitmap* drag_bitmap = nullptr;
+    try {
+        drag_bitmap = new BBitmap(image->Bounds(), B_RGBA32);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (drag_bitmap->Bits() == nullptr || drag_bitmap->BytesPerRow() != image->BytesPerRow()) {
+        delete drag_bitmap;
+        return;
+    }
+    const int32 height = image->Bounds().IntegerHeight() + 1;
+    const int32 row_bytes = image->BytesPerRow();
+    memcpy(drag_bitmap->Bits(), image->Bits(), size_t(row_bytes) * height);
+    const int32 area = height * (image->Bounds().IntegerWidth() + 1);
+    uint8* pixel = static_cast<uint8*>(drag_bitmap->Bits());
+    for (int32 i = 0; i < area; i++, pixel += 4)
+        pixel[3] = 127;
+
+    BMessage drag(B_SIMPLE_DATA);
+    drag.AddInt32("be:actions", B_COPY_TARGET);
+    drag.AddString("be:filetypes", "application/octet-stream");
+    drag.AddString("be:types", "application/octet-stream");
+    drag.AddString("be:clip_name", "Whirligram Bitmap");
+    DragMessage(&drag, drag_bitmap, B_OP_BLEND, point, nullptr);
+}
+
+void DrawView::GetTrackerResponse(BMessage* message)
+{
+    entry_ref directory;
+    if (message->FindRef("directory", &directory) != B_OK)
+        return;
+    const char* name = nullptr;
+    if (message->FindString("name", &name) != B_OK || name == nullptr)
+        return;
+    // The reply comes from another program: it may name only a plain file
+    // in a folder, never a path that climbs out of it or the folder itself.
+    if (name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0
+        || strchr(name, '/') != nullptr)
+        return;
+    BEntry folder(&directory, true);
+    if (folder.InitCheck() != B_OK || !folder.IsDirectory())
+        return;
+
+    // A new file replaces the old one only when the whole image is in it, so
+    // a dropped file is always exactly one TGA image.
+    platform::AtomicFileWriter writer(&directory, name);
+    if (writer.InitCheck() != B_OK)
+        return;
+    status_t status;
+    {
+        BBitmapStream stream(image);
+        const bool locked = image->Lock();
+        status = BTranslatorRoster::Default()->Translate(&stream, nullptr, nullptr,
+            writer.File(), 'TGA ', 0, nullptr);
+        if (locked)
+            image->Unlock();
+        stream.DetachBitmap(&image);
+    }
+    if (status == B_OK)
+        status = writer.Commit();
+    if (status != B_OK)
+        ShowInfoAlert(nullptr, "Could not drop image to Tracker.", "OK");
+}
