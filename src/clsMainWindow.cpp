@@ -439,16 +439,6 @@ void clsMainWindow::StopDrawing()
 
 // #pragma mark - the curve
 
-void clsMainWindow::function(double* x, double* y, int main_R, int int_R, int hole_P,
-    double deg)
-{
-    const double ring = double(main_R - int_R);
-    const double hole = double(hole_P);
-    const double pen = main_R * deg / int_R;
-    *x = ring * cos(deg) + hole * cos(pen);
-    *y = ring * sin(deg) - hole * sin(pen);
-}
-
 int clsMainWindow::GCD(int a, int b)
 {
     const int m = a >= b ? a : b;
@@ -460,36 +450,27 @@ int clsMainWindow::GCD(int a, int b)
 
 int32 clsMainWindow::DrawImage(clsMainWindow* tis)
 {
-    double deg = 0;
-    double third_deg = 0;
-    double x = 0;
-    double y = 0;
-    double x_mid = 350.0;
-    double y_mid = 250.0;
-    double x_pr = 0;
-    double y_pr = 0;
-    double offset = 0;
-    int m_ang = 0;
     char buffer[4];
-
     bool thirdGear = false;
     bool fixedAngle = false;
     float penSize = 1;
     rgb_color colour = {};
-    if (tis->Lock()) {
-        tis->main_R = TextToInt(tis->main_rad->Text());
-        tis->sub_R = TextToInt(tis->sub_rad->Text());
-        tis->int_R = TextToInt(tis->int_rad->Text());
-        tis->hole_P = TextToInt(tis->hole_pos->Text());
-        thirdGear = tis->trdg->Value() != 0;
-        fixedAngle = tis->angle->Value() != 0;
-        penSize = float(tis->pen_width->Value());
-        colour = tis->Colour;
-        tis->Unlock();
-    } else {
+    // Everything the drawing needs is taken at once: a change in the window
+    // from now on applies to the next drawing.
+    if (!tis->Lock())
         return 0;
-    }
+    tis->main_R = TextToInt(tis->main_rad->Text());
+    tis->sub_R = TextToInt(tis->sub_rad->Text());
+    tis->int_R = TextToInt(tis->int_rad->Text());
+    tis->hole_P = TextToInt(tis->hole_pos->Text());
+    thirdGear = tis->trdg->Value() != 0;
+    fixedAngle = tis->angle->Value() != 0;
+    penSize = float(tis->pen_width->Value());
+    colour = tis->Colour;
+    tis->Unlock();
 
+    // Each value is tested against its upper limit and, only if that passes,
+    // against its lower one; a value set by the first test is not tested again.
     if (tis->main_R > 250)
         tis->main_R = 250;
     else if (tis->main_R <= 1)
@@ -532,44 +513,16 @@ int32 clsMainWindow::DrawImage(clsMainWindow* tis)
         }
     }
 
+    // The image has its own lock, not the window's: the window stays usable
+    // while the curve is drawn.
     BView* view = tis->im_bit;
     if (view->LockLooper()) {
         view->SetViewColor(216, 216, 216, 255);
         view->SetHighColor(colour);
         view->SetPenSize(penSize);
-
-        m_ang = fixedAngle ? 500 : 360 * tis->int_R / tis->cur_GCD;
-        offset = thirdGear ? double(tis->main_R - tis->sub_R) : 0;
-        deg = 0;
-        const int main_R = tis->main_R;
-        const int sub_R = tis->sub_R;
-        const int int_R = tis->int_R;
-        const int hole_P = tis->hole_P;
-        while (deg <= m_ang) {
-            if (offset == 0) {
-                function(&x, &y, main_R, int_R, hole_P, deg);
-            } else {
-                function(&x, &y, sub_R, int_R, hole_P, deg);
-                x_mid = cos(third_deg) * offset + 350.0;
-                y_mid = sin(third_deg) * offset + 250.0;
-                third_deg -= 0.1;
-            }
-            x += x_mid;
-            y += y_mid;
-            if (deg == 0) {
-                x_pr = x;
-                y_pr = y;
-            }
-            // A rolling radius of 0 (third gear on, "Main Radius" 2) makes
-            // every point not a number; such a point leaves no stroke.
-            if (!std::isnan(x + y + x_pr + y_pr)) {
-                view->StrokeLine(BPoint(float(x_pr - 100.0), float(y_pr)),
-                    BPoint(float(x - 100.0), float(y)), B_SOLID_HIGH);
-            }
-            x_pr = x;
-            y_pr = y;
-            deg += 0.01;
-        }
+        TraceCurve(tis->main_R, tis->sub_R, tis->int_R, tis->hole_P, tis->cur_GCD, thirdGear,
+            fixedAngle,
+            [view](BPoint from, BPoint to) { view->StrokeLine(from, to, B_SOLID_HIGH); });
         view->Sync();
         view->UnlockLooper();
     }

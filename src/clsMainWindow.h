@@ -9,6 +9,8 @@
 #include <View.h>
 #include <Window.h>
 
+#include <cmath>
+
 class BBitmap;
 class BButton;
 class BCheckBox;
@@ -67,6 +69,18 @@ public:
     // Greatest common divisor by Euclid's algorithm; GCD(a, 0) == a. Static
     // for the same reason.
     static int GCD(int a, int b);
+    // Walks the points of one drawing, in order, and hands each stroke to
+    // stroke(from, to): first from the first point to itself (a dot), then
+    // from each point to the next. t runs from 0 by a running sum of 0.01
+    // while it is not above the end bound; with the third gear (and a ring
+    // offset main_R - sub_R other than 0) the rolling gear turns inside the
+    // third gear, whose centre orbits the fixed one by -0.1 a point. A point
+    // that is not a number (a rolling radius of 0) gives no stroke. The
+    // drawing thread strokes into the image; tests and the benchmark collect
+    // the points. A template, so that the stroke is inlined into the loop.
+    template <typename Stroke>
+    static void TraceCurve(int main_R, int sub_R, int int_R, int hole_P, int cur_GCD,
+        bool thirdGear, bool fixedAngle, Stroke&& stroke);
     // The body of the drawing thread; always returns 0.
     static int32 DrawImage(clsMainWindow* tis);
     void SaveImage(BMessage* message);
@@ -100,3 +114,52 @@ private:
     void SetDrawButton(const char* label, uint32 what);
     void EndDrawingThread();
 };
+
+// R - r and p are taken as doubles; R * t is formed first and then divided by
+// r, so the pen turns through R * t / r.
+inline void clsMainWindow::function(double* x, double* y, int main_R, int int_R, int hole_P,
+    double deg)
+{
+    const double ring = double(main_R - int_R);
+    const double hole = double(hole_P);
+    const double pen = main_R * deg / int_R;
+    *x = ring * cos(deg) + hole * cos(pen);
+    *y = ring * sin(deg) - hole * sin(pen);
+}
+
+template <typename Stroke>
+void clsMainWindow::TraceCurve(int main_R, int sub_R, int int_R, int hole_P, int cur_GCD,
+    bool thirdGear, bool fixedAngle, Stroke&& stroke)
+{
+    const int m_ang = fixedAngle ? 500 : 360 * int_R / cur_GCD;
+    const double offset = thirdGear ? double(main_R - sub_R) : 0;
+    double deg = 0;
+    double third_deg = 0;
+    double x = 0;
+    double y = 0;
+    double x_mid = 350.0;
+    double y_mid = 250.0;
+    double x_pr = 0;
+    double y_pr = 0;
+    while (deg <= m_ang) {
+        if (offset == 0) {
+            function(&x, &y, main_R, int_R, hole_P, deg);
+        } else {
+            function(&x, &y, sub_R, int_R, hole_P, deg);
+            x_mid = cos(third_deg) * offset + 350.0;
+            y_mid = sin(third_deg) * offset + 250.0;
+            third_deg -= 0.1;
+        }
+        x += x_mid;
+        y += y_mid;
+        if (deg == 0) {
+            x_pr = x;
+            y_pr = y;
+        }
+        if (!std::isnan(x + y + x_pr + y_pr))
+            stroke(BPoint(float(x_pr - 100.0), float(y_pr)), BPoint(float(x - 100.0), float(y)));
+        x_pr = x;
+        y_pr = y;
+        deg += 0.01;
+    }
+}

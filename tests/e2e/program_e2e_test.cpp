@@ -1,0 +1,289 @@
+// The real program under a private X server, driven like a user with
+// xdotool and checked by screenshots.
+#include "Xvfb.h"
+#include "clsMainWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool Valid() const { return width > 0 && height > 0; }
+    const unsigned char* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+// Parses the binary PPM that ImageMagick writes for "ppm:-".
+Screenshot TakeScreenshot(const std::string& display)
+{
+    Screenshot shot;
+    int status = -1;
+    const std::string ppm = test::RunWithDisplay(display, "import -window root ppm:-", &status);
+    if (status != 0)
+        return shot;
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> shot.width >> shot.height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255)
+        return Screenshot();
+    shot.rgb.resize(size_t(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+    if (!in)
+        return Screenshot();
+    return shot;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+bool IsPenRed(const unsigned char* pixel)
+{
+    return pixel[0] > 150 && pixel[1] < 140 && pixel[2] < 140;
+}
+
+// Whether a red pixel lies within one pixel of (x, y).
+bool RedNear(const Screenshot& shot, int x, int y)
+{
+    for (int dy = -1; dy <= 1; dy++) {
+        for (int dx = -1; dx <= 1; dx++) {
+            if (IsPenRed(shot.At(x + dx, y + dy)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// What a window manager does when the user presses the close box.
+bool SendCloseRequest(const std::string& displayName, unsigned long window)
+{
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent != 0;
+}
+
+class Program {
+public:
+    // Starts the program with the given DISPLAY (unset when empty); its
+    // standard output and error go to files.
+    explicit Program(const std::string& display)
+    {
+        char pattern[] = "/tmp/whirligram-e2e-XXXXXX";
+        fFolder = mkdtemp(pattern);
+        fPid = fork();
+        if (fPid == 0) {
+            if (display.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", display.c_str(), 1);
+            unsetenv("WHIRLIGRAM_DISPLAY");
+            if (!freopen((fFolder + "/out").c_str(), "w", stdout)
+                || !freopen((fFolder + "/err").c_str(), "w", stderr))
+                _exit(126);
+            execl(kProgram, kProgram, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Program()
+    {
+        if (fPid > 0 && !fEnded) {
+            kill(fPid, SIGKILL);
+            waitpid(fPid, nullptr, 0);
+        }
+        std::system(("rm -rf " + fFolder).c_str());
+    }
+
+    // The exit status, or -1 if the program did not end in time (or was
+    // killed by a signal).
+    int WaitForExit(int timeoutMs = 10000)
+    {
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(fPid, &status, WNOHANG) == fPid; },
+            timeoutMs);
+        if (!ended)
+            return -1;
+        fEnded = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string ReadFile(const char* name) const
+    {
+        std::ifstream in(fFolder + "/" + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    pid_t fPid = -1;
+    bool fEnded = false;
+    std::string fFolder;
+};
+
+class ProgramOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fServer.IsRunning()) << fServer.Error();
+        fProgram = std::make_unique<Program>(fServer.DisplayName());
+        ASSERT_TRUE(WaitFor([&] {
+            fWindow = Xdotool("search --name '^Whirligram v1.2$'");
+            return !fWindow.empty();
+        })) << fProgram->ReadFile("err");
+        fWindow = fWindow.substr(0, fWindow.find('\n'));
+        std::istringstream geometry(Xdotool("getwindowgeometry --shell " + fWindow));
+        std::string line;
+        while (std::getline(geometry, line)) {
+            if (line.rfind("X=", 0) == 0)
+                fLeft = std::stoi(line.substr(2));
+            else if (line.rfind("Y=", 0) == 0)
+                fTop = std::stoi(line.substr(2));
+            else if (line.rfind("WIDTH=", 0) == 0)
+                fWidth = std::stoi(line.substr(6));
+            else if (line.rfind("HEIGHT=", 0) == 0)
+                fHeight = std::stoi(line.substr(7));
+        }
+    }
+
+    std::string Xdotool(const std::string& arguments)
+    {
+        return test::RunWithDisplay(fServer.DisplayName(), "xdotool " + arguments);
+    }
+    // Clicks at a point in the window's content coordinates.
+    void Click(int x, int y)
+    {
+        Xdotool("mousemove --sync " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y)
+            + " click 1");
+    }
+    Screenshot Shot() { return TakeScreenshot(fServer.DisplayName()); }
+    // Whether the default red curve shows on the canvas, checked at points of
+    // the curve itself.
+    bool CurveShows(const Screenshot& shot, int R, int r, int p, int* misses)
+    {
+        std::vector<BPoint> points;
+        clsMainWindow::TraceCurve(R, 0, r, p, clsMainWindow::GCD(R, r), false, true,
+            [&points](BPoint, BPoint to) { points.push_back(to); });
+        *misses = 0;
+        for (size_t i = 0; i < points.size(); i += 997) {
+            const int x = fLeft + 101 + int(points[i].x + 0.5f);
+            const int y = fTop + 25 + int(points[i].y + 0.5f);
+            if (!RedNear(shot, x, y))
+                ++*misses;
+        }
+        return *misses == 0;
+    }
+
+    test::XvfbServer fServer;
+    std::unique_ptr<Program> fProgram;
+    std::string fWindow;
+    int fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+};
+
+TEST_F(ProgramOnX11, DrawsTheRedCurveTakesInputAndQuitsByTheCloseBox)
+{
+    EXPECT_EQ(fWidth, 601);
+    EXPECT_EQ(fHeight, 531);
+
+    // "Draw!" draws the default curve in red; the centre stays grey.
+    Click(50, 340);
+    Screenshot shot;
+    int misses = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        shot = Shot();
+        return shot.Valid() && CurveShows(shot, 250, 200, 100, &misses);
+    })) << misses << " points of the curve are not red";
+    ASSERT_TRUE(shot.Valid());
+    const unsigned char* centre = shot.At(fLeft + 101 + 250, fTop + 25 + 250);
+    EXPECT_EQ(centre[0], 216);
+    EXPECT_EQ(centre[1], 216);
+    EXPECT_EQ(centre[2], 216);
+
+    // "Third gear" enables the "3rd Gear" field, which then looks different.
+    auto fieldPixels = [&](const Screenshot& s) {
+        std::vector<unsigned char> pixels;
+        for (int y = 257; y < 272; y++) {
+            for (int x = 5; x < 97; x++) {
+                const unsigned char* p = s.At(fLeft + x, fTop + y);
+                pixels.insert(pixels.end(), p, p + 3);
+            }
+        }
+        return pixels;
+    };
+    const std::vector<unsigned char> disabled = fieldPixels(Shot());
+    Click(10, 433);
+    EXPECT_TRUE(WaitFor([&] { return fieldPixels(Shot()) != disabled; }))
+        << "the 3rd Gear field did not change when the third gear was switched on";
+    Click(10, 433);
+    EXPECT_TRUE(WaitFor([&] { return fieldPixels(Shot()) == disabled; }))
+        << "the 3rd Gear field did not go back when the third gear was switched off";
+
+    // A typed "Hole Position" of 0 draws a circle of radius 50 about the
+    // centre (after "Clear").
+    Click(94, 303);
+    Xdotool("key --delay 20 End BackSpace BackSpace BackSpace BackSpace");
+    Xdotool("type --delay 20 0");
+    Click(50, 380);
+    Click(50, 340);
+    EXPECT_TRUE(WaitFor([&] {
+        shot = Shot();
+        return shot.Valid() && CurveShows(shot, 250, 200, 0, &misses);
+    })) << misses << " points of the circle are not red";
+
+    ASSERT_TRUE(SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
+    EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
+    const std::string trace = fProgram->ReadFile("out");
+    EXPECT_NE(trace.find("'red'"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("'draw'"), std::string::npos) << trace;
+}
+
+TEST(ProgramWithoutDisplay, SaysSoAndFails)
+{
+    Program program("");
+    const int status = program.WaitForExit();
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, -1) << "did not end";
+    EXPECT_NE(program.ReadFile("err").find("isplay"), std::string::npos)
+        << program.ReadFile("err");
+}
+
+} // namespace
