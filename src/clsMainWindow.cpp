@@ -573,14 +573,14 @@ void clsMainWindow::SaveImage(BMessage* message)
     BTranslatorRoster* roster = BTranslatorRoster::Default();
     status_t status;
     {
-        BBitmapStream stream(Drawing->image);
         // A drawing that is running holds the image's lock until it has
         // finished: the file then holds a whole picture, not a half-drawn one.
         const bool locked = im_bit->LockLooper();
+        BBitmapStream stream(Drawing->image);
         status = roster->Translate(id, &stream, nullptr, writer.File(), uint32(format));
+        stream.DetachBitmap(&Drawing->image);
         if (locked)
             im_bit->UnlockLooper();
-        stream.DetachBitmap(&Drawing->image);
     }
     if (status == B_OK)
         status = writer.Commit();
@@ -707,13 +707,14 @@ void DrawView::GetTrackerResponse(BMessage* message)
         return;
     status_t status;
     {
-        BBitmapStream stream(image);
+        // Under the image's lock, so that a running drawing is finished first.
         const bool locked = image->Lock();
+        BBitmapStream stream(image);
         status = BTranslatorRoster::Default()->Translate(&stream, nullptr, nullptr,
             writer.File(), 'TGA ', 0, nullptr);
+        stream.DetachBitmap(&image);
         if (locked)
             image->Unlock();
-        stream.DetachBitmap(&image);
     }
     if (status == B_OK)
         status = writer.Commit();
