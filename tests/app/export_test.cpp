@@ -8,7 +8,6 @@
 #include <CheckBox.h>
 #include <Entry.h>
 #include <TextControl.h>
-#include <TextView.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
@@ -165,7 +164,7 @@ protected:
         if (!WaitFor([&] { return (alert = Alert()) != nullptr; }, 5000))
             return "(no alert)";
         alert->Lock();
-        std::string text = alert->TextView()->Text();
+        std::string text = alert->Text();
         std::string button = alert->ButtonAt(0)->Label();
         alert->ButtonAt(0)->Invoke();
         alert->Unlock();
