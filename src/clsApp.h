@@ -2,6 +2,7 @@
 // shares.
 #pragma once
 
+#include <AppDefs.h>
 #include <Application.h>
 #include <SupportDefs.h>
 

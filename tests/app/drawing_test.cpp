@@ -41,7 +41,6 @@ void SetFields(RunningProgram& program, const Fields& f, bool thirdGear, bool fi
         w->trdg->SetValue(thirdGear ? B_CONTROL_ON : B_CONTROL_OFF);
         w->angle->SetValue(fixedAngle ? B_CONTROL_ON : B_CONTROL_OFF);
         w->pen_width->SetValue(pen);
-        return 0;
     });
 }
 

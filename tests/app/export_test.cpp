@@ -289,7 +289,6 @@ TEST_F(Export, SaveDuringADrawingWritesTheFinishedImage)
     program.Locked([](clsMainWindow* w) {
         w->int_rad->SetText("249");
         w->angle->SetValue(B_CONTROL_OFF);
-        return 0;
     });
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());

@@ -29,7 +29,6 @@ TEST(MainWindow, ComesUpWithItsFrameTitleAndFlags)
         EXPECT_EQ(w->Bounds(), BRect(0, 0, 600, 530));
         EXPECT_EQ(w->Flags(), uint32(B_NOT_RESIZABLE | B_NOT_ZOOMABLE));
         EXPECT_EQ(w->Type(), B_TITLED_WINDOW);
-        return 0;
     });
 }
 
@@ -64,17 +63,20 @@ TEST(MainWindow, HoldsItsViewsInOrderWithTheirNamesPlacesAndFlags)
             const Expected& e = topLevel[i];
             BView* view = w->ChildAt(i);
             SCOPED_TRACE(e.name ? e.name : "background view");
-            if (e.name == nullptr)
+            if (e.name == nullptr) {
                 EXPECT_TRUE(view->Name() == nullptr || view->Name()[0] == '\0');
-            else
+            } else {
                 EXPECT_STREQ(view->Name(), e.name);
+            }
             EXPECT_EQ(view->Frame().left, e.left);
             EXPECT_EQ(view->Frame().top, e.top);
-            if (e.right >= 0)
+            if (e.right >= 0) {
                 EXPECT_EQ(view->Frame().right, e.right);
+            }
             EXPECT_EQ(view->ResizingMode(), e.resizingMode);
-            if (e.flags != 0)
+            if (e.flags != 0) {
                 EXPECT_EQ(view->Flags(), e.flags);
+            }
         }
         EXPECT_EQ(w->Drawing->Frame(), BRect(101, 25, 600, 526));
         BView* background = w->ChildAt(w->CountChildren() - 1);
@@ -115,7 +117,6 @@ TEST(MainWindow, HoldsItsViewsInOrderWithTheirNamesPlacesAndFlags)
         EXPECT_EQ(slider->Message(), nullptr);
         EXPECT_EQ(slider->ViewColor(), make_color(219, 219, 219));
         EXPECT_EQ(slider->BarColor(), make_color(0, 215, 185));
-        return 0;
     });
 }
 
@@ -178,7 +179,6 @@ TEST(MainWindow, ControlsStartWithTheirDefaults)
         EXPECT_EQ(w->im_bit->ResizingMode(), uint32(B_FOLLOW_NONE));
         EXPECT_EQ(w->im_bit->Flags(),
             uint32(B_FULL_UPDATE_ON_RESIZE | B_PULSE_NEEDED | B_SUBPIXEL_PRECISE));
-        return 0;
     });
     // Every pixel, the column and rows the canvas does not show included, is grey.
     BBitmap* image = program.window->Drawing->image;
@@ -228,10 +228,10 @@ TEST(MainWindow, ColourCommandsSetThePenColour)
 TEST(MainWindow, ThirdGearSwitchesTheThirdGearField)
 {
     RunningProgram program;
-    program.Locked([](clsMainWindow* w) { w->trdg->SetValue(B_CONTROL_ON); return 0; });
+    program.Locked([](clsMainWindow* w) { w->trdg->SetValue(B_CONTROL_ON); });
     program.Handle('trd');
     EXPECT_TRUE(program.Locked([](clsMainWindow* w) { return w->sub_rad->IsEnabled(); }));
-    program.Locked([](clsMainWindow* w) { w->trdg->SetValue(B_CONTROL_OFF); return 0; });
+    program.Locked([](clsMainWindow* w) { w->trdg->SetValue(B_CONTROL_OFF); });
     program.Handle('trd');
     EXPECT_FALSE(program.Locked([](clsMainWindow* w) { return w->sub_rad->IsEnabled(); }));
 }

@@ -3,8 +3,7 @@
 #include "Xvfb.h"
 #include "clsMainWindow.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "CloseRequest.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -81,25 +80,6 @@ bool RedNear(const Screenshot& shot, int x, int y)
         }
     }
     return false;
-}
-
-// What a window manager does when the user presses the close box.
-bool SendCloseRequest(const std::string& displayName, unsigned long window)
-{
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr)
-        return false;
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent != 0;
 }
 
 class Program {
@@ -269,7 +249,7 @@ TEST_F(ProgramOnX11, DrawsTheRedCurveTakesInputAndQuitsByTheCloseBox)
         return shot.Valid() && CurveShows(shot, 250, 200, 0, &misses);
     })) << misses << " points of the circle are not red";
 
-    ASSERT_TRUE(SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
+    ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
     EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
     const std::string trace = fProgram->ReadFile("out");
     EXPECT_NE(trace.find("'red'"), std::string::npos) << trace;
