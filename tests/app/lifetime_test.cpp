@@ -1,0 +1,98 @@
+// The application's start and end: a normal run, a main window or a
+// background view that cannot be made, and the exit status.
+#include "ProgramHarness.h"
+
+#include "interface/FailureSwitch.h"
+
+#include <OS.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+using programtest::WaitFor;
+
+namespace {
+
+// Runs the application as main() does, in a thread of its own, and returns
+// how long the teardown (deleting the application) took.
+struct Run {
+    int returnValue = 0;
+    int windowsAtStart = 0;
+    bool emptyWindow = false;
+    double teardownSeconds = 0;
+};
+
+Run RunUntilItQuitsByItself()
+{
+    Run run;
+    std::thread loop([&run] {
+        setenv("WHIRLIGRAM_DISPLAY", "headless", 1);
+        AppReturnValue = 0;
+        new clsApp();
+        run.windowsAtStart = int(be_app->CountWindows());
+        for (int32 i = 0; i < be_app->CountWindows(); i++) {
+            if (auto* w = dynamic_cast<clsMainWindow*>(be_app->WindowAt(i)))
+                run.emptyWindow = w->CountChildren() == 0 && w->Drawing == nullptr;
+        }
+        be_app->Run();
+        const auto start = std::chrono::steady_clock::now();
+        delete be_app;
+        run.teardownSeconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.returnValue = AppReturnValue;
+    });
+    loop.join();
+    return run;
+}
+
+TEST(Lifetime, MainWindowThatCannotBeMadeEndsTheRunWithNoMemory)
+{
+    platform::FailNextAllocation(platform::AllocationKind::kWindow);
+    const Run run = RunUntilItQuitsByItself();
+    platform::ClearAllocationFailures();
+    EXPECT_EQ(run.returnValue, int(B_NO_MEMORY));
+    EXPECT_EQ(run.windowsAtStart, 0);
+}
+
+TEST(Lifetime, BackgroundViewThatCannotBeMadeLeavesAnEmptyWindowAndNoMemory)
+{
+    // The window's own top view is made first, the background view next.
+    platform::FailNextAllocation(platform::AllocationKind::kView, 1);
+    const Run run = RunUntilItQuitsByItself();
+    platform::ClearAllocationFailures();
+    EXPECT_EQ(run.returnValue, int(B_NO_MEMORY));
+    EXPECT_EQ(run.windowsAtStart, 1);
+    EXPECT_TRUE(run.emptyWindow);
+}
+
+TEST(Lifetime, ClosingTheWindowEndsANormalRunWithoutWaiting)
+{
+    programtest::RunningProgram program;
+    BWindow* window = program.window;
+    // The close box.
+    BMessenger(window).SendMessage(B_QUIT_REQUESTED);
+    program.Join();
+    EXPECT_EQ(AppReturnValue, 0);
+    EXPECT_EQ(be_app, nullptr);
+    // The deleted window cannot be locked any more.
+    EXPECT_NE(window->LockWithTimeout(0), B_OK);
+}
+
+// The executable's exit status: what a shell sees.
+int ExitStatusOf(const std::string& environment)
+{
+    const std::string command
+        = "env " + environment + " " WHIRLIGRAM_BINARY_DIR "/whirligram >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Lifetime, FailureIsANonZeroExitStatus)
+{
+    // No display can be reached: the application cannot come up.
+    EXPECT_NE(ExitStatusOf("-u DISPLAY WHIRLIGRAM_DISPLAY=x11"), 0);
+}
+
+} // namespace
