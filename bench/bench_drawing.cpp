@@ -22,6 +22,9 @@
 #include <thread>
 #include <unistd.h>
 
+// main.cpp, which defines it for the executable, is not part of this program.
+int AppReturnValue = 0;
+
 namespace {
 
 struct Case {

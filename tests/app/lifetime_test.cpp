@@ -17,16 +17,16 @@ namespace {
 
 // Runs the application as main() does, in a thread of its own, and returns
 // how long the teardown (deleting the application) took.
-struct Run {
+struct RunResult {
     int returnValue = 0;
     int windowsAtStart = 0;
     bool emptyWindow = false;
     double teardownSeconds = 0;
 };
 
-Run RunUntilItQuitsByItself()
+RunResult RunUntilItQuitsByItself()
 {
-    Run run;
+    RunResult run;
     std::thread loop([&run] {
         setenv("WHIRLIGRAM_DISPLAY", "headless", 1);
         AppReturnValue = 0;
@@ -50,7 +50,7 @@ Run RunUntilItQuitsByItself()
 TEST(Lifetime, MainWindowThatCannotBeMadeEndsTheRunWithNoMemory)
 {
     platform::FailNextAllocation(platform::AllocationKind::kWindow);
-    const Run run = RunUntilItQuitsByItself();
+    const RunResult run = RunUntilItQuitsByItself();
     platform::ClearAllocationFailures();
     EXPECT_EQ(run.returnValue, int(B_NO_MEMORY));
     EXPECT_EQ(run.windowsAtStart, 0);
@@ -58,9 +58,9 @@ TEST(Lifetime, MainWindowThatCannotBeMadeEndsTheRunWithNoMemory)
 
 TEST(Lifetime, BackgroundViewThatCannotBeMadeLeavesAnEmptyWindowAndNoMemory)
 {
-    // The window's own top view is made first, the background view next.
-    platform::FailNextAllocation(platform::AllocationKind::kView, 1);
-    const Run run = RunUntilItQuitsByItself();
+    // The background view is the first view the window makes.
+    platform::FailNextAllocation(platform::AllocationKind::kView);
+    const RunResult run = RunUntilItQuitsByItself();
     platform::ClearAllocationFailures();
     EXPECT_EQ(run.returnValue, int(B_NO_MEMORY));
     EXPECT_EQ(run.windowsAtStart, 1);

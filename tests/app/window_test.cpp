@@ -12,6 +12,7 @@
 #include <RadioButton.h>
 #include <Slider.h>
 #include <TextControl.h>
+#include <TextView.h>
 
 #include <cstring>
 
@@ -44,10 +45,11 @@ TEST(MainWindow, HoldsItsViewsInOrderWithTheirNamesPlacesAndFlags)
     const uint32 control = B_WILL_DRAW | B_NAVIGABLE;
     const Expected topLevel[] = {
         { "menubar", 0, 0, 600, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, 0 },
-        { "main_rad", 3, 235, 98, follow, control },
-        { "sub_rad", 3, 255, 98, follow, control },
-        { "int_rad", 3, 275, 98, follow, control },
-        { "hole_pos", 3, 295, 98, follow, control },
+        // A text field hands B_NAVIGABLE on to its entry box (checked below).
+        { "main_rad", 3, 235, 98, follow, B_WILL_DRAW },
+        { "sub_rad", 3, 255, 98, follow, B_WILL_DRAW },
+        { "int_rad", 3, 275, 98, follow, B_WILL_DRAW },
+        { "hole_pos", 3, 295, 98, follow, B_WILL_DRAW },
         { "draw", 20, 330, 80, follow, control },
         { "clear", 20, 370, 80, follow, control },
         { "angle", 3, 405, -1, follow, control },
@@ -79,6 +81,7 @@ TEST(MainWindow, HoldsItsViewsInOrderWithTheirNamesPlacesAndFlags)
             }
         }
         EXPECT_EQ(w->Drawing->Frame(), BRect(101, 25, 600, 526));
+        EXPECT_TRUE(w->main_rad->TextView()->Flags() & B_NAVIGABLE);
         BView* background = w->ChildAt(w->CountChildren() - 1);
         EXPECT_EQ(background->Frame(), BRect(0, 0, 600, 530));
         EXPECT_EQ(background->ViewColor(), ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -103,7 +106,8 @@ TEST(MainWindow, HoldsItsViewsInOrderWithTheirNamesPlacesAndFlags)
             EXPECT_STREQ(radio->Name(), radios[i]);
             EXPECT_STREQ(radio->Label(), labels[i]);
             EXPECT_EQ(radio->Frame().LeftTop(), BPoint(3, 10 + 17 * i));
-            EXPECT_EQ(radio->Flags(), uint32(B_WILL_DRAW | B_NAVIGABLE));
+            // A disabled control cannot take the focus, so it is not navigable.
+            EXPECT_EQ(radio->Flags(), uint32(i < 6 ? B_WILL_DRAW | B_NAVIGABLE : B_WILL_DRAW));
             EXPECT_EQ(radio->IsEnabled(), i < 6);
             EXPECT_EQ(radio->Value(), i == 0 ? B_CONTROL_ON : B_CONTROL_OFF);
         }
