@@ -188,7 +188,7 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
         top += 17;
     }
 
-    pen_width = new BSlider(BRect(3, 148, 95, 148 + 40), "pen_width", "Pen Width", nullptr, 1,
+    pen_width = new BSlider(BRect(3, 148, 95, 148 + 16), "pen_width", "Pen Width", nullptr, 1,
         10, B_TRIANGLE_THUMB, kFollowLeftTop, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
     pen_width->SetPosition(0.0);
     pen_width->SetLimitLabels("1", "10");
@@ -200,6 +200,10 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
     pen_width->SetHashMarks(B_HASH_MARKS_BOTH);
     pen_width->SetLowColor(219, 219, 219);
     pen_width->SetViewColor(219, 219, 219);
+    float preferredWidth;
+    float preferredHeight;
+    pen_width->GetPreferredSize(&preferredWidth, &preferredHeight);
+    pen_width->ResizeTo(pen_width->Bounds().Width(), preferredHeight);
     colorBox->AddChild(pen_width);
 
     char number[16];
@@ -584,8 +588,11 @@ void clsMainWindow::SaveImage(BMessage* message)
     }
     if (status == B_OK)
         status = writer.Commit();
-    if (status != B_OK)
+    if (status != B_OK) {
+        // The new file goes before the user hears of it; the old one stays.
+        writer.Abort();
         ShowInfoAlert(nullptr, "Could not save the image.", "OK");
+    }
 }
 
 // #pragma mark - DrawView
@@ -718,6 +725,8 @@ void DrawView::GetTrackerResponse(BMessage* message)
     }
     if (status == B_OK)
         status = writer.Commit();
-    if (status != B_OK)
+    if (status != B_OK) {
+        writer.Abort();
         ShowInfoAlert(nullptr, "Could not drop image to Tracker.", "OK");
+    }
 }

@@ -37,7 +37,7 @@ Screenshot TakeScreenshot(const std::string& display)
 {
     Screenshot shot;
     int status = -1;
-    const std::string ppm = test::RunWithDisplay(display, "import -window root ppm:-", &status);
+    const std::string ppm = test::RunWithDisplay(display, "import -window root -depth 8 ppm:-", &status);
     if (status != 0)
         return shot;
     std::istringstream in(ppm);
@@ -203,6 +203,15 @@ TEST_F(ProgramOnX11, DrawsTheRedCurveTakesInputAndQuitsByTheCloseBox)
 {
     EXPECT_EQ(fWidth, 601);
     EXPECT_EQ(fHeight, 531);
+
+    // The window is on the screen once its canvas shows its grey.
+    ASSERT_TRUE(WaitFor([&] {
+        const Screenshot s = Shot();
+        if (!s.Valid())
+            return false;
+        const unsigned char* p = s.At(fLeft + 101 + 250, fTop + 25 + 250);
+        return p[0] == 216 && p[1] == 216 && p[2] == 216;
+    })) << "the window does not show";
 
     // "Draw!" draws the default curve in red; the centre stays grey.
     Click(50, 340);
