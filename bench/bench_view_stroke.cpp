@@ -78,3 +78,24 @@ void PainterStrokeLine(benchmark::State& state)
 BENCHMARK(PainterStrokeLine)->Arg(1)->Arg(10);
 
 } // namespace
+
+namespace {
+
+// Filling the image one pixel at a time with SetBits, as the main window
+// clears it: 501 x 504 calls a round.
+void SetBitsPixelByPixel(benchmark::State& state)
+{
+    BBitmap image(BRect(0, 0, 500, 503), B_RGB32, true, true);
+    image.AddChild(new BView(BRect(0, 0, 500, 503), "im_bit", B_FOLLOW_NONE, 0));
+    const uint8 grey[4] = { 216, 216, 216, 255 };
+    for (auto _ : state) {
+        for (int32 offset = 0; offset < image.BitsLength(); offset += 4)
+            image.SetBits(grey, 4, offset, B_RGB32);
+    }
+    benchmark::DoNotOptimize(image.Bits());
+    state.counters["ns/pixel"] = benchmark::Counter(double(state.iterations()) * 501 * 504,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(SetBitsPixelByPixel)->Unit(benchmark::kMillisecond);
+
+} // namespace

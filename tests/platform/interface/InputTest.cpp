@@ -3,21 +3,11 @@
 // default button and command-key shortcuts.
 #include "Recorder.h"
 
-#include "interface/ButtonHooks.h"
+#include <Button.h>
 
 #include <gtest/gtest.h>
 
 using namespace test;
-
-// The layer reaches a default button through these hooks, which the real
-// button class defines. This test's stand-in "button" is a plain view.
-namespace platform {
-__attribute__((weak)) BView* ButtonView(BButton* button)
-{
-    return reinterpret_cast<BView*>(button);
-}
-__attribute__((weak)) void ButtonMakeDefault(BButton*, bool) { }
-} // namespace platform
 
 namespace {
 
@@ -141,28 +131,36 @@ TEST_F(InputTest, KeysGoToTheFocusViewAndTabWalksTheNavigableViews)
 TEST_F(InputTest, EnterReachesTheDefaultButtonUnlessTheFocusViewKeepsIt)
 {
     ASSERT_TRUE(window->Lock());
-    window->SetDefaultButton(reinterpret_cast<BButton*>(label));
+    BButton* button = new BButton(BRect(0, 85, 49, 99), "default", "Go", new BMessage('push'));
+    window->AddChild(button);
+    button->SetTarget(label);
+    window->SetDefaultButton(button);
+    EXPECT_EQ(window->DefaultButton(), button);
     alpha->MakeFocus();
     window->Unlock();
     journal.Take();
 
     PressKey(window, "\n");
-    EXPECT_EQ(Lines("key"), (std::vector<std::string> { "key alpha \n", "key label \n" }));
+    EXPECT_EQ(journal.Take(),
+        (std::vector<std::string> { "key alpha \n", "message label push" }));
 
     alpha->passKeysOn = false;
     PressKey(window, "\n");
-    EXPECT_EQ(Lines("key"), (std::vector<std::string> { "key alpha \n" }));
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "key alpha \n" }));
 
     // Without a focus view the window presses the button itself.
     ASSERT_TRUE(window->Lock());
     alpha->MakeFocus(false);
     window->Unlock();
     PressKey(window, "\n");
-    EXPECT_EQ(Lines("key"), (std::vector<std::string> { "key label \n" }));
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "message label push" }));
 
+    // A button that leaves the window is no longer the default one.
     ASSERT_TRUE(window->Lock());
-    window->SetDefaultButton(nullptr);
+    window->RemoveChild(button);
+    EXPECT_EQ(window->DefaultButton(), nullptr);
     window->Unlock();
+    delete button;
 }
 
 TEST_F(InputTest, CommandKeysGoToTheShortcutHookBeforeTheFocusView)

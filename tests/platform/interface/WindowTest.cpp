@@ -324,3 +324,26 @@ TEST_F(WindowTest, AttachingCallsTheHooksAndQuittingDeletesTheViews)
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(journal.Take(), (std::vector<std::string> { "detached outer", "detached inner" }));
 }
+
+TEST_F(WindowTest, ViewsThatNeedPulseGetItAtThePulseRate)
+{
+    struct Pulsing : BView {
+        Pulsing(uint32 flags)
+            : BView(BRect(0, 0, 9, 9), "pulsing", B_FOLLOW_NONE, flags)
+        {
+        }
+        void Pulse() override { pulses++; }
+        std::atomic<int> pulses { 0 };
+    };
+    BWindow* window = new BWindow(BRect(0, 0, 49, 49), "Pulse", B_TITLED_WINDOW, 0);
+    auto* wanting = new Pulsing(B_PULSE_NEEDED);
+    auto* quiet = new Pulsing(0);
+    window->AddChild(wanting);
+    window->AddChild(quiet);
+    window->SetPulseRate(20000);
+    ShownWindow shown(window);
+    for (int i = 0; i < 100 && wanting->pulses < 3; i++)
+        snooze(10000);
+    EXPECT_GE(wanting->pulses, 3);
+    EXPECT_EQ(quiet->pulses, 0);
+}
