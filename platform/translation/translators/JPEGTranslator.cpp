@@ -2,6 +2,8 @@
 
 #include <DataIO.h>
 
+#include "translation/TranslatorSettingsView.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -124,6 +126,14 @@ status_t JPEGTranslator::Encode(const RawImage& image, BPositionIO* destination)
     target->status = B_OK;
     return WriteJPEG(
         image, fSettings.Value("quality"), fSettings.Value("progressive") != 0, target.get());
+}
+
+status_t JPEGTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
+{
+    return MakeSettingsView("JPEG images", "Lossy; transparency is not kept.", fSettings,
+        { { SettingControl::kSlider, "quality", "Quality", { "Small file", "Best picture" } },
+            { SettingControl::kCheckBox, "progressive", "Progressive", {} } },
+        outView, outExtent);
 }
 
 } // namespace platform

@@ -11,6 +11,8 @@ namespace platform {
 class JPEGTranslator : public BitmapWriterTranslator {
 public:
     JPEGTranslator();
+    status_t MakeConfigurationView(
+        BMessage* ioExtension, BView** outView, BRect* outExtent) override;
     TranslatorSettings& Settings() { return fSettings; }
 
 protected:

@@ -2,6 +2,8 @@
 
 #include <DataIO.h>
 
+#include "translation/TranslatorSettingsView.h"
+
 #include <png.h>
 
 #include <memory>
@@ -93,6 +95,14 @@ status_t PNGTranslator::Encode(const RawImage& image, BPositionIO* destination)
     WriteTarget target { destination, B_OK };
     return WritePNG(
         image, rows.get(), fSettings.Value("interlace"), fSettings.Value("compression"), &target);
+}
+
+status_t PNGTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
+{
+    return MakeSettingsView("PNG images", "Lossless; larger levels make smaller files.", fSettings,
+        { { SettingControl::kCheckBox, "interlace", "Interlaced (Adam7)", {} },
+            { SettingControl::kSlider, "compression", "Compression level", { "Fast", "Small" } } },
+        outView, outExtent);
 }
 
 } // namespace platform

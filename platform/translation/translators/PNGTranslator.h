@@ -11,6 +11,8 @@ namespace platform {
 class PNGTranslator : public BitmapWriterTranslator {
 public:
     PNGTranslator();
+    status_t MakeConfigurationView(
+        BMessage* ioExtension, BView** outView, BRect* outExtent) override;
     TranslatorSettings& Settings() { return fSettings; }
 
 protected:

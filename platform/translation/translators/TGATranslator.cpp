@@ -2,6 +2,8 @@
 
 #include <DataIO.h>
 
+#include "translation/TranslatorSettingsView.h"
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -107,6 +109,14 @@ status_t TGATranslator::Encode(const RawImage& image, BPositionIO* destination)
         status = destination->WriteExactly(footer, sizeof footer);
     }
     return status;
+}
+
+status_t TGATranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
+{
+    return MakeSettingsView("TGA images", "Lossless, with transparency.", fSettings,
+        { { SettingControl::kCheckBox, "rle", "Run-length encoding (RLE)", {} },
+            { SettingControl::kCheckBox, "top_down", "Top row first", {} } },
+        outView, outExtent);
 }
 
 } // namespace platform

@@ -17,6 +17,8 @@ namespace platform {
 class TGATranslator : public BitmapWriterTranslator {
 public:
     TGATranslator();
+    status_t MakeConfigurationView(
+        BMessage* ioExtension, BView** outView, BRect* outExtent) override;
     TranslatorSettings& Settings() { return fSettings; }
 
 protected:

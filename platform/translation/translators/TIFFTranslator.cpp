@@ -2,6 +2,8 @@
 
 #include <DataIO.h>
 
+#include "translation/TranslatorSettingsView.h"
+
 // libtiff's own int32, uint8... would collide with the platform's.
 #define TIFF_DISABLE_DEPRECATED
 #include <tiffio.h>
@@ -144,6 +146,13 @@ status_t TIFFTranslator::Encode(const RawImage& image, BPositionIO* destination)
     if (status == B_OK && client.status != B_OK)
         status = client.status;
     return status;
+}
+
+status_t TIFFTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
+{
+    return MakeSettingsView("TIFF images", "Lossless, with transparency.", fSettings,
+        { { SettingControl::kPopUp, "compression", "Compression:", { "None", "LZW", "Deflate" } } },
+        outView, outExtent);
 }
 
 } // namespace platform

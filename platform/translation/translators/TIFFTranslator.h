@@ -14,6 +14,8 @@ public:
     enum { kCompressionNone = 0, kCompressionLZW = 1, kCompressionDeflate = 2 };
 
     TIFFTranslator();
+    status_t MakeConfigurationView(
+        BMessage* ioExtension, BView** outView, BRect* outExtent) override;
     TranslatorSettings& Settings() { return fSettings; }
 
 protected:

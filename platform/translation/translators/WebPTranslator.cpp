@@ -2,6 +2,8 @@
 
 #include <DataIO.h>
 
+#include "translation/TranslatorSettingsView.h"
+
 #include <webp/encode.h>
 
 namespace platform {
@@ -73,6 +75,14 @@ status_t WebPTranslator::Encode(const RawImage& image, BPositionIO* destination)
     if (!encoded)
         return error == VP8_ENC_ERROR_OUT_OF_MEMORY ? B_NO_MEMORY : B_ERROR;
     return B_OK;
+}
+
+status_t WebPTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
+{
+    return MakeSettingsView("WebP images", "Lossy or lossless, with transparency.", fSettings,
+        { { SettingControl::kSlider, "quality", "Quality", { "Small file", "Best picture" } },
+            { SettingControl::kCheckBox, "lossless", "Lossless", {} } },
+        outView, outExtent);
 }
 
 } // namespace platform

@@ -11,6 +11,8 @@ namespace platform {
 class WebPTranslator : public BitmapWriterTranslator {
 public:
     WebPTranslator();
+    status_t MakeConfigurationView(
+        BMessage* ioExtension, BView** outView, BRect* outExtent) override;
     TranslatorSettings& Settings() { return fSettings; }
 
 protected:
