@@ -1,6 +1,7 @@
 #include "translation/TranslatorSettingsView.h"
 
 #include <CheckBox.h>
+#include <Font.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -55,8 +56,10 @@ TranslatorSettingsView::TranslatorSettingsView(const char* title, const char* de
     fSettings.Load();
 
     float y = kMargin;
-    AddChild(
-        new BStringView(BRect(kMargin, y, kWidth - kMargin, y + kLineHeight - 1), "title", title));
+    BStringView* heading
+        = new BStringView(BRect(kMargin, y, kWidth - kMargin, y + kLineHeight - 1), "title", title);
+    heading->SetFont(be_bold_font);
+    AddChild(heading);
     y += kLineHeight;
     AddChild(new BStringView(
         BRect(kMargin, y, kWidth - kMargin, y + kLineHeight - 1), "description", description));
