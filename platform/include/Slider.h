@@ -6,7 +6,8 @@
 // increment; Home and End go to the ends) change the value; each change the
 // user makes invokes the slider, so a slider with no message sends nothing.
 // The bar left of the thumb is drawn in the fill colour when UseFillColor is
-// on. Thread: as BControl.
+// on. When attached it takes the height its parts need, keeping its width.
+// Thread: as BControl.
 #pragma once
 
 #include <Control.h>
@@ -70,6 +71,8 @@ public:
     void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void GetPreferredSize(float* width, float* height) override;
+    // Takes the height its label, bar and limit labels need.
+    void AttachedToWindow() override;
 
     // The bar, in the view's coordinates.
     BRect BarFrame() const;

@@ -297,6 +297,14 @@ void BSlider::KeyDown(const char* bytes, int32 numBytes)
     }
 }
 
+void BSlider::AttachedToWindow()
+{
+    BControl::AttachedToWindow();
+    float height;
+    GetPreferredSize(nullptr, &height);
+    ResizeTo(Bounds().Width(), height - 1);
+}
+
 void BSlider::GetPreferredSize(float* width, float* height)
 {
     BFont font;

@@ -68,8 +68,11 @@ TEST_F(ControlsTest, SliderWithoutMessageSendsNothingAndFitsItsBox)
     fBackground->AddChild(slider);
     float width, height;
     slider->GetPreferredSize(&width, &height);
-    // The colour box leaves the slider rows 148 to 203.
+    // The colour box leaves the slider rows 148 to 203; attached, the
+    // slider takes that height and keeps its width.
     EXPECT_LE(148 + height, 204);
+    EXPECT_EQ(slider->Frame().Height() + 1, height);
+    EXPECT_EQ(slider->Frame().right, 95);
     slider->SetPosition(0.5f);
     EXPECT_EQ(slider->Value(), 6);
     slider->SetValue(42);
