@@ -166,3 +166,45 @@ TEST_F(ControlsTest, MenuFieldShowsTheMarkedItemAndChangesIt)
     fWindow->Unlock();
     EXPECT_EQ(fRecorder->Codes(), std::vector<uint32>({ 'sfpf' }));
 }
+
+TEST_F(ControlsTest, PopUpMenuGoReturnsTheChosenItemAndDeliversIt)
+{
+    auto* menu = new BPopUpMenu("choices");
+    menu->AddItem(new BMenuItem("One", new BMessage('one')));
+    menu->AddItem(new BMenuItem("Two", new BMessage('two')));
+    menu->SetTargetForItems(fRecorder);
+    std::thread chooser([menu] {
+        if (WaitOpen(menu, true))
+            ClickItem(menu, 1);
+    });
+    BMenuItem* chosen = menu->Go(BPoint(200, 200), true);
+    chooser.join();
+    EXPECT_EQ(chosen, menu->ItemAt(1));
+    EXPECT_TRUE(menu->ItemAt(1)->IsMarked());
+    ASSERT_TRUE(fRecorder->WaitFor(1));
+    EXPECT_EQ(fRecorder->Codes(), std::vector<uint32>({ 'two' }));
+    ASSERT_TRUE(WaitOpen(menu, false));
+    delete menu;
+}
+
+TEST_F(MenuBarTest, MovingOntoAnotherTitleWhileAMenuIsOpenOpensThatMenu)
+{
+    auto* edit = new BMenu("Edit");
+    edit->AddItem(new BMenuItem("Copy", new BMessage('copy'), 'C'));
+    edit->SetTargetForItems(fRecorder);
+    fWindow->Lock();
+    fBar->AddItem(edit);
+    const BRect editTitle = fBar->ItemAt(1)->Frame();
+    fWindow->Unlock();
+    OpenFile();
+    BWindow* popup = fFile->Window();
+    ASSERT_NE(popup, nullptr);
+    const BPoint onEdit = popup->ConvertFromScreen(
+        fWindow->ConvertToScreen(BPoint(editTitle.left + 5, editTitle.top + 5)));
+    test::MoveMouse(popup, onEdit);
+    ASSERT_TRUE(WaitOpen(fFile, false));
+    ASSERT_TRUE(WaitOpen(edit, true));
+    ClickItem(edit, 0);
+    ASSERT_TRUE(fRecorder->WaitFor(1));
+    EXPECT_EQ(fRecorder->Codes(), std::vector<uint32>({ 'copy' }));
+}

@@ -124,3 +124,33 @@ TEST_F(ControlsTest, TextViewSelectionCanBeSetAndRead)
     view->SetText("a\nb");
     EXPECT_STREQ(view->Text(), "ab");
 }
+
+TEST_F(ControlsTest, TabSkipsADisabledFieldAndSelectsTheNextFieldsText)
+{
+    const char* names[3] = { "main_rad", "sub_rad", "int_rad" };
+    BTextControl* fields[3];
+    for (int i = 0; i < 3; i++) {
+        fields[i] = new BTextControl(BRect(3, 10 + 20 * i, 98, 28 + 20 * i), names[i], "Radius",
+            "250", nullptr);
+        fields[i]->SetDivider(60);
+        fBackground->AddChild(fields[i]);
+    }
+    fields[1]->SetEnabled(false);
+    Show();
+    ClickView(fields[0]->TextView());
+    Key(std::string(1, B_TAB));
+    Sync();
+    fWindow->Lock();
+    EXPECT_TRUE(fields[2]->TextView()->IsFocus());
+    int32 start, finish;
+    fields[2]->TextView()->GetSelection(&start, &finish);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(finish, 3);
+    fWindow->Unlock();
+    // Typing replaces the selected text.
+    Type("7");
+    fWindow->Lock();
+    EXPECT_STREQ(fields[2]->Text(), "7");
+    EXPECT_STREQ(fields[1]->Text(), "250");
+    fWindow->Unlock();
+}
