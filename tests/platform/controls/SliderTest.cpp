@@ -34,6 +34,7 @@ TEST_F(ControlsTest, SliderMovesByKeysAndByDrag)
     fWindow->Lock();
     EXPECT_EQ(slider->Value(), 10);
     fWindow->Unlock();
+    ASSERT_TRUE(fRecorder->WaitFor(4));
     EXPECT_EQ(fRecorder->Codes().size(), 4u);
 
     // Drag the thumb from the right end to the left end of the bar.
