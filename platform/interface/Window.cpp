@@ -185,17 +185,13 @@ BWindow::~BWindow()
 
 void BWindow::LoopEnding()
 {
-    // The views go while the window is still whole, with its lock held.
-    if (fTopView != nullptr) {
-        fTopView->_CallDetached();
-        delete fTopView;
-        fTopView = nullptr;
-    }
+    // The window leaves the screen at once; its views stay until ~BWindow,
+    // after the destructors of derived windows, which may first end the
+    // threads that borrow them.
     delete fPulseRunner;
     fPulseRunner = nullptr;
     if (fNative != nullptr)
         fNative->Hide();
-    fNative.reset();
     if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) && be_app != nullptr)
         be_app->PostMessage(B_QUIT_REQUESTED);
 }

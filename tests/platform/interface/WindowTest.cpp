@@ -303,8 +303,21 @@ TEST_F(WindowTest, AttachingCallsTheHooksAndQuittingDeletesTheViews)
         Journal* journal;
         std::atomic<int>* alive;
     };
-    std::atomic<int> alive { 0 };
-    BWindow* window = new BWindow(BRect(0, 0, 99, 99), "Hooks", B_TITLED_WINDOW, 0);
+    // A derived window's destructor still finds its views (it may have to
+    // end a thread that borrows them first).
+    struct Owner : BWindow {
+        Owner(std::atomic<int>* alive, std::atomic<int>* seen)
+            : BWindow(BRect(0, 0, 99, 99), "Hooks", B_TITLED_WINDOW, 0)
+            , alive(alive)
+            , seen(seen)
+        {
+        }
+        ~Owner() override { *seen = alive->load(); }
+        std::atomic<int>* alive;
+        std::atomic<int>* seen;
+    };
+    std::atomic<int> alive { 0 }, viewsAtDestruction { -1 };
+    BWindow* window = new Owner(&alive, &viewsAtDestruction);
     Hooked* outer = new Hooked("outer", &journal, &alive);
     outer->AddChild(new Hooked("inner", &journal, &alive));
     window->AddChild(outer);
@@ -322,6 +335,7 @@ TEST_F(WindowTest, AttachingCallsTheHooksAndQuittingDeletesTheViews)
     for (int i = 0; i < 200 && messenger.IsValid(); i++)
         snooze(5000);
     EXPECT_EQ(alive, 0);
+    EXPECT_EQ(viewsAtDestruction, 2);
     EXPECT_EQ(journal.Take(), (std::vector<std::string> { "detached outer", "detached inner" }));
 }
 
