@@ -604,6 +604,11 @@ void BWindow::_Update()
     canvas.updating = false;
     canvas.updateRegion.MakeEmpty();
     fInUpdate = false;
+    // What a Draw() invalidated waits for the next round.
+    if (!canvas.invalid.IsEmpty() && !canvas.updatePosted) {
+        canvas.updatePosted = true;
+        PostMessage(_UPDATE_);
+    }
 }
 
 void BWindow::UpdateIfNeeded()
