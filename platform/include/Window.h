@@ -221,6 +221,8 @@ private:
     void _Update();
     void _UpdatePulse();
     void _ApplyFlagsToNative();
+    void _NoteActivation(bool active);
+    void _AttachToActiveWindow();
 
     std::string fTitle;
     BRect fFrame;

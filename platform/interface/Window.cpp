@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -38,6 +39,10 @@ using platform::IntRect;
 using platform::PixelRegion;
 
 namespace {
+
+// The window that was activated last, for dialogs to stay above.
+std::mutex sActiveLock;
+BMessenger sActiveWindow;
 
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
 
@@ -238,17 +243,9 @@ void BWindow::Show()
             _Invalidate(Bounds());
         }
         // A dialog that nobody placed belongs to the window the user was in.
-        // FIXME: a window deleted by its own thread at this very moment could
-        // still be in the snapshot; the list should hold messengers instead.
         if (fTransientFor == nullptr
-            && (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK)) {
-            for (const platform::WindowEntry& entry : platform::WindowSnapshot()) {
-                if (entry.window != this && entry.window->IsActive()) {
-                    SetTransientFor(entry.window);
-                    break;
-                }
-            }
-        }
+            && (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK))
+            _AttachToActiveWindow();
         fThreadStarted = true;
         _UpdatePulse();
         if (Run() < B_OK)
@@ -459,6 +456,36 @@ void BWindow::_ApplyFlagsToNative()
     settings.floating = fFeel == B_FLOATING_APP_WINDOW_FEEL
         || fFeel == B_FLOATING_SUBSET_WINDOW_FEEL || fFeel == B_FLOATING_ALL_WINDOW_FEEL;
     fNative->SetFlags(settings);
+}
+
+void BWindow::_NoteActivation(bool active)
+{
+    std::lock_guard<std::mutex> guard(sActiveLock);
+    if (active)
+        sActiveWindow = BMessenger(this);
+    else if (sActiveWindow == BMessenger(this))
+        sActiveWindow = BMessenger();
+}
+
+void BWindow::_AttachToActiveWindow()
+{
+    BMessenger active;
+    {
+        std::lock_guard<std::mutex> guard(sActiveLock);
+        active = sActiveWindow;
+    }
+    if (!active.IsValid() || active == BMessenger(this))
+        return;
+    // Briefly, so that two windows showing dialogs for each other cannot
+    // hold each other up.
+    if (active.LockTargetWithTimeout(100000) != B_OK)
+        return;
+    BLooper* looper = nullptr;
+    active.Target(&looper);
+    if (BWindow* parent = dynamic_cast<BWindow*>(looper))
+        SetTransientFor(parent);
+    if (looper != nullptr)
+        looper->Unlock();
 }
 
 void BWindow::SetWorkspaces(uint32 workspaces)

@@ -133,6 +133,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindBool("active", &active) != B_OK || active == fActive)
                 return;
             fActive = active;
+            _NoteActivation(active);
             WindowActivated(active);
             // Every view hears of it, not only the navigable ones.
             std::vector<BView*> pending { fTopView };

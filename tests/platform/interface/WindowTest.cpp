@@ -361,3 +361,23 @@ TEST_F(WindowTest, ViewsThatNeedPulseGetItAtThePulseRate)
     EXPECT_GE(wanting->pulses, 3);
     EXPECT_EQ(quiet->pulses, 0);
 }
+
+TEST_F(WindowTest, ADialogStaysAboveTheWindowTheUserWasIn)
+{
+    BWindow* main = new BWindow(BRect(0, 0, 99, 99), "Main", B_TITLED_WINDOW, 0);
+    ShownWindow shownMain(main);
+    ASSERT_TRUE(main->Lock());
+    EXPECT_TRUE(main->IsActive());
+    main->Unlock();
+
+    BWindow* dialog = new BWindow(BRect(20, 20, 79, 59), "Alert", B_MODAL_WINDOW,
+        B_NOT_RESIZABLE | B_NOT_CLOSABLE);
+    ShownWindow shownDialog(dialog);
+    platform::HeadlessWindow* native = NativeOf(dialog);
+    EXPECT_EQ(native->TransientFor(), main->NativeWindow());
+    EXPECT_EQ(native->Settings().kind, platform::NativeWindowKind::kDialog);
+    EXPECT_TRUE(native->Settings().modal);
+    EXPECT_FALSE(native->Settings().closable);
+    EXPECT_TRUE(native->IsActive());
+    EXPECT_FALSE(NativeOf(main)->IsActive());
+}
