@@ -6,7 +6,9 @@
 // permission bits of the file it replaces (or 0666 less the process's mask
 // for a new file) and renames it over the target in one step. If Commit() is
 // not called, or fails, the new file is removed and the target is left as it
-// was: a failed save never destroys the file it was to replace.
+// was: a failed save never destroys the file it was to replace. A target
+// that is a symbolic link is written through: the file it points to is
+// replaced and the link stays.
 //
 // A folder that lets no new file be made but holds a target that may be
 // written (a shared folder, say) still works: the writer then keeps what is

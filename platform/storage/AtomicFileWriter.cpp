@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -78,6 +79,20 @@ void AtomicFileWriter::Open(std::string folder, const char* name)
         return;
     }
     fTarget = (folder == "/" ? std::string() : folder) + "/" + name;
+    std::string leaf = name;
+
+    // A link is saved through, as opening it would: the file it points to
+    // is replaced and the link stays.
+    struct stat linkInfo;
+    if (lstat(fTarget.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        if (char* resolved = realpath(fTarget.c_str(), nullptr)) {
+            fTarget = resolved;
+            free(resolved);
+            size_t slash = fTarget.rfind('/');
+            folder = slash == 0 ? std::string("/") : fTarget.substr(0, slash);
+            leaf = fTarget.substr(slash + 1);
+        }
+    }
 
     struct stat targetInfo;
     bool haveOwner = false;
@@ -97,7 +112,7 @@ void AtomicFileWriter::Open(std::string folder, const char* name)
 
     // Hidden, beside the target, so that the rename stays on one file
     // system; the name is cut so that the whole stays a legal name.
-    std::string stem = std::string(name).substr(0, 200);
+    std::string stem = leaf.substr(0, 200);
     uint32 seed = uint32(getpid()) * 2654435761u ^ uint32(time(nullptr));
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[32];

@@ -33,6 +33,22 @@ TEST_F(AtomicFileWriterTest, CommitReplacesTheFileAndKeepsItsPermissions)
     EXPECT_EQ(CountEntries(), 1);
 }
 
+TEST_F(AtomicFileWriterTest, LinkIsSavedThroughAndStaysALink)
+{
+    ASSERT_EQ(mkdir(PathOf("real").c_str(), 0755), 0);
+    WriteText("real/picture", "old");
+    ASSERT_EQ(symlink("real/picture", PathOf("link").c_str()), 0);
+    platform::AtomicFileWriter writer(PathOf("link").c_str());
+    ASSERT_EQ(writer.InitCheck(), B_OK);
+    writer.File()->Write("new", 3);
+    ASSERT_EQ(writer.Commit(), B_OK);
+    struct stat info;
+    ASSERT_EQ(lstat(PathOf("link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadText("real/picture"), "new");
+    EXPECT_EQ(BDirectory(PathOf("real").c_str()).CountEntries(), 1);
+}
+
 TEST_F(AtomicFileWriterTest, NewFileGetsTheUsualPermissions)
 {
     mode_t mask = umask(022);
