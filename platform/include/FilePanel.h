@@ -130,5 +130,6 @@ private:
     friend class platform::FilePanelWindow;
 
     platform::FilePanelWindow* fWindow = nullptr;
+    BMessenger fWindowMessenger; // tells whether the window still exists
     bool fStarted = false;
 };
