@@ -40,7 +40,8 @@ using platform::PixelRegion;
 
 namespace {
 
-// The window that was activated last, for dialogs to stay above.
+// The window of the program that was activated last, for dialogs to stay
+// above.
 std::mutex sActiveLock;
 BMessenger sActiveWindow;
 
@@ -237,15 +238,16 @@ void BWindow::Show()
         // The thread that made the window holds its lock until Run().
         if (!IsLocked())
             Lock();
+        // A dialog that nobody placed belongs to the window the user was in
+        // (asked before this window takes the focus from it).
+        if (fTransientFor == nullptr
+            && (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK))
+            _AttachToActiveWindow();
         if (--fShowLevel == 0) {
             if (fNative != nullptr)
                 fNative->Show();
             _Invalidate(Bounds());
         }
-        // A dialog that nobody placed belongs to the window the user was in.
-        if (fTransientFor == nullptr
-            && (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK))
-            _AttachToActiveWindow();
         fThreadStarted = true;
         _UpdatePulse();
         if (Run() < B_OK)
@@ -460,11 +462,11 @@ void BWindow::_ApplyFlagsToNative()
 
 void BWindow::_NoteActivation(bool active)
 {
+    // Kept when the window loses the focus to another program: a dialog
+    // shown then still belongs to it.
     std::lock_guard<std::mutex> guard(sActiveLock);
     if (active)
         sActiveWindow = BMessenger(this);
-    else if (sActiveWindow == BMessenger(this))
-        sActiveWindow = BMessenger();
 }
 
 void BWindow::_AttachToActiveWindow()
