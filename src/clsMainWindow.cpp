@@ -1,5 +1,6 @@
 #include "clsMainWindow.h"
 
+#include "TranslatorSavePanel.h"
 #include "clsApp.h"
 #include "globals.h"
 
@@ -280,8 +281,11 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
     // message waits in the queue until the window's thread starts.
     redRadio->KeyDown(" ", 1);
 
-    // FIXME: the save panel ("TranslatorSavePanel", target this window, reply
-    // 'sfpl', hidden) is made here once its class exists.
+    // The save panel keeps copies of the messenger and the message.
+    BMessenger panelTarget(this);
+    BMessage panelMessage('sfpl');
+    savepanel = new TranslatorSavePanel("TranslatorSavePanel", &panelTarget, nullptr, 0, false,
+        &panelMessage, nullptr, false, true);
 }
 
 clsMainWindow::~clsMainWindow()
@@ -354,8 +358,10 @@ void clsMainWindow::MessageReceived(BMessage* Message)
         QuitRequested();
         break;
     case MENU_FILE_SAVEAS:
-        // FIXME: moves the save panel's window to the current workspace and
-        // shows it, once the save panel exists.
+        if (savepanel != nullptr) {
+            savepanel->Window()->SetWorkspaces(B_CURRENT_WORKSPACE);
+            savepanel->Show();
+        }
         break;
     case DRAW_BUTTON:
         StartDrawing();
