@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace platform {
 
@@ -35,6 +36,12 @@ float HeightOf(SettingControl::Kind kind)
         return kMenuFieldHeight;
     }
     return kLineHeight;
+}
+
+// A slider shows its value in its label: "Quality: 90".
+std::string SliderLabel(const char* label, int32 value)
+{
+    return std::string(label) + ": " + std::to_string(value);
 }
 
 BMessage* ChangeMessage(const char* key)
@@ -79,8 +86,8 @@ TranslatorSettingsView::TranslatorSettingsView(const char* title, const char* de
         case SettingControl::kSlider: {
             int32 minimum = 0, maximum = 100;
             fSettings.GetRange(spec.key, &minimum, &maximum);
-            BSlider* slider = new BSlider(
-                frame, spec.key, spec.label, ChangeMessage(spec.key), minimum, maximum);
+            BSlider* slider = new BSlider(frame, spec.key, SliderLabel(spec.label, value).c_str(),
+                ChangeMessage(spec.key), minimum, maximum);
             if (spec.choices.size() == 2)
                 slider->SetLimitLabels(spec.choices[0], spec.choices[1]);
             slider->SetValue(value);
@@ -138,8 +145,12 @@ void TranslatorSettingsView::MessageReceived(BMessage* message)
     int32 value = 0;
     if (message->FindInt32("value", &value) != B_OK) {
         for (size_t i = 0; i < fSpecs.size(); i++) {
-            if (strcmp(fSpecs[i].key, key) == 0 && fSpecs[i].kind != SettingControl::kPopUp)
-                value = static_cast<BControl*>(fControls[i])->Value();
+            if (strcmp(fSpecs[i].key, key) != 0 || fSpecs[i].kind == SettingControl::kPopUp)
+                continue;
+            BControl* control = static_cast<BControl*>(fControls[i]);
+            value = control->Value();
+            if (fSpecs[i].kind == SettingControl::kSlider)
+                control->SetLabel(SliderLabel(fSpecs[i].label, value).c_str());
         }
     }
     // FIXME: a settings file that cannot be written leaves the change in

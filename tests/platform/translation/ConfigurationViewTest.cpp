@@ -159,9 +159,12 @@ TEST_F(ConfigurationViewTest, MovingASliderWritesItsValue)
     ASSERT_TRUE(test::Click(fWindow, "quality"));
     test::WaitForIdle(fWindow);
     ASSERT_TRUE(fWindow->Lock());
-    int32 value = static_cast<BSlider*>(jpeg->FindView("quality"))->Value();
+    BSlider* slider = static_cast<BSlider*>(jpeg->FindView("quality"));
+    int32 value = slider->Value();
+    std::string label = slider->Label();
     fWindow->Unlock();
     EXPECT_NE(value, 90); // the click moved it off the default
+    EXPECT_EQ(label, "Quality: " + std::to_string(value));
     EXPECT_NE(ReadSettings("jpeg-translator.settings").find("quality=" + std::to_string(value)),
         std::string::npos);
 }
