@@ -127,6 +127,19 @@ TEST_F(DirectoryTest, EntryKnowsWhatIsThereAndWhere)
     EXPECT_STREQ(path.Path(), PathOf("file").c_str());
 }
 
+TEST_F(DirectoryTest, EntryFollowsLinksOnlyWhenAskedTo)
+{
+    ASSERT_EQ(mkdir(PathOf("target").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("target", PathOf("link").c_str()), 0);
+    BEntry asIs(PathOf("link").c_str());
+    BEntry followed(PathOf("link").c_str(), true);
+    EXPECT_TRUE(asIs.IsSymLink());
+    EXPECT_EQ(asIs.PathString(), PathOf("link"));
+    EXPECT_FALSE(followed.IsSymLink());
+    EXPECT_TRUE(followed.IsDirectory());
+    EXPECT_EQ(followed.PathString(), PathOf("target"));
+}
+
 TEST_F(DirectoryTest, EntryRenamesWithoutClobberingAndRemoves)
 {
     WriteText("a", "A");
