@@ -15,6 +15,7 @@ clsApp::clsApp()
         iMainWindow = nullptr;
     }
     if (iMainWindow != nullptr) {
+        iMainWindowMessenger = BMessenger(iMainWindow);
         iMainWindow->Show();
     } else {
         AppReturnValue = B_NO_MEMORY;
@@ -27,7 +28,7 @@ clsApp::~clsApp()
     // Usually the window has quit already (the quit request that ended the
     // run quit it too) and the lock fails at once. If it is still there, it
     // is asked to go, but the main thread waits for it at most 30 seconds.
-    if (iMainWindow != nullptr && iMainWindow->LockWithTimeout(30000000) == B_OK)
+    if (iMainWindow != nullptr && iMainWindowMessenger.LockTargetWithTimeout(30000000) == B_OK)
         iMainWindow->Quit();
 }
 

@@ -4,6 +4,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Messenger.h>
 #include <SupportDefs.h>
 
 // Commands the main window handles. The colour choices ('red', 'gre', ...),
@@ -23,9 +24,10 @@ class clsMainWindow;
 // clsApp: the one application object. Its constructor makes the main window
 // and shows it; it handles no command of its own (the window does). It does
 // not own the window, which deletes itself when it quits: iMainWindow may
-// dangle after that and is used only for the lock test of the destructor,
-// which is safe on a deleted window because locking a looper that has gone
-// fails instead of touching it. Made and destroyed by the main thread.
+// dangle after that and is used only once the destructor has locked the
+// window. The lock is taken through a messenger made with the window, which
+// fails for a window that has gone without touching it. Made and destroyed
+// by the main thread.
 class clsApp : public BApplication {
 public:
     clsApp();
@@ -35,4 +37,5 @@ public:
 
 private:
     clsMainWindow* iMainWindow;
+    BMessenger iMainWindowMessenger;
 };

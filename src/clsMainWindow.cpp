@@ -290,14 +290,18 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
 
 clsMainWindow::~clsMainWindow()
 {
-    // The drawing thread borrows the views and the image: it must be gone
-    // before the base class deletes them.
+}
+
+void clsMainWindow::LoopEnding()
+{
+    // The base class deletes the views here, before the window itself goes.
+    // The drawing thread borrows them and the image, so it ends first.
     EndDrawingThread();
-    if (Drawing != nullptr) {
-        BBitmap* image = Drawing->image;
-        Drawing->image = nullptr;
-        delete image;
-    }
+    BBitmap* image = Drawing != nullptr ? Drawing->image : nullptr;
+    BWindow::LoopEnding();
+    Drawing = nullptr;
+    im_bit = nullptr;
+    delete image;
 }
 
 void clsMainWindow::EndDrawingThread()

@@ -107,6 +107,9 @@ public:
     TranslatorSavePanel* savepanel;
     thread_id threadID;
 
+protected:
+    void LoopEnding() override;
+
 private:
     void Clear();
     void StartDrawing();

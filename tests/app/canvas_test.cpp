@@ -113,6 +113,7 @@ TEST(Canvas, RedrawsTheUpdateAreaFromTheImageAtTheSamePlace)
 {
     RunningProgram program;
     BBitmap* image = program.window->Drawing->image;
+    ASSERT_TRUE(test::WaitForIdle(program.window)); // the first full paint is done
     // Paint the image blue without showing it, then ask for part of the canvas.
     const uint8 blue[4] = { 255, 0, 0, 255 };
     for (int32 offset = 0; offset < image->BitsLength(); offset += 4)

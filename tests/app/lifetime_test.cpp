@@ -70,14 +70,15 @@ TEST(Lifetime, BackgroundViewThatCannotBeMadeLeavesAnEmptyWindowAndNoMemory)
 TEST(Lifetime, ClosingTheWindowEndsANormalRunWithoutWaiting)
 {
     programtest::RunningProgram program;
-    BWindow* window = program.window;
+    const BMessenger window(program.window);
     // The close box.
-    BMessenger(window).SendMessage(B_QUIT_REQUESTED);
+    window.SendMessage(B_QUIT_REQUESTED);
+    const auto start = std::chrono::steady_clock::now();
     program.Join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(AppReturnValue, 0);
     EXPECT_EQ(be_app, nullptr);
-    // The deleted window cannot be locked any more.
-    EXPECT_NE(window->LockWithTimeout(0), B_OK);
+    EXPECT_NE(window.LockTargetWithTimeout(0), B_OK) << "the window is still there";
 }
 
 // The executable's exit status: what a shell sees.
