@@ -19,7 +19,7 @@ std::thread PressLater(BMessenger alert, std::string bytes)
             looper->Unlock();
         }
         if (auto* window = dynamic_cast<BWindow*>(looper))
-            test::PressKey(window, bytes.c_str());
+            KeyClosing(window, bytes);
     });
 }
 
@@ -32,7 +32,7 @@ std::thread ClickLater(BAlert* alert, int32 index)
         BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
     return std::thread([alert, where] {
         snooze(100000);
-        test::ClickAt(alert, where);
+        ClickClosing(alert, where);
     });
 }
 

@@ -67,6 +67,26 @@ private:
     std::vector<BMessage> fMessages;
 };
 
+// Input for a window that may go away because of it (a menu's pop-up
+// window, an alert): posted through its native window without waiting for
+// the window afterwards, since it may be gone by then.
+inline void ClickClosing(BWindow* window, BPoint where)
+{
+    platform::HeadlessWindow* native = test::NativeOf(window);
+    ASSERT_NE(native, nullptr);
+    native->MoveMouse(where);
+    native->PressMouse(where, B_PRIMARY_MOUSE_BUTTON, 1);
+    native->ReleaseMouse(where);
+}
+
+inline void KeyClosing(BWindow* window, const std::string& bytes)
+{
+    platform::HeadlessWindow* native = test::NativeOf(window);
+    ASSERT_NE(native, nullptr);
+    // Only the press: the window may be gone before a release could reach it.
+    native->PressKey(bytes);
+}
+
 // The application every window needs, on the in-memory display unless
 // WHIRLIGRAM_DISPLAY names another, made once for the whole run.
 class HeadlessApplication : public ::testing::Environment {

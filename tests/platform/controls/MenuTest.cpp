@@ -33,7 +33,7 @@ void ClickItem(BMenu* menu, int32 index)
         frame = menu->ItemAt(index)->Frame();
         popup->Unlock();
     }
-    test::ClickAt(popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+    ClickClosing(popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
 }
 
 } // namespace
@@ -105,7 +105,7 @@ TEST_F(MenuBarTest, DisabledItemDoesNothingByClickOrShortcut)
     // The menu stays open on a disabled item; Escape closes it.
     snooze(50000);
     EXPECT_NE(fFile->Window(), nullptr);
-    test::PressKey(fFile->Window(), std::string(1, B_ESCAPE).c_str());
+    KeyClosing(fFile->Window(), std::string(1, B_ESCAPE));
     ASSERT_TRUE(WaitOpen(fFile, false));
 
     Key("p", B_COMMAND_KEY | B_CONTROL_KEY);
