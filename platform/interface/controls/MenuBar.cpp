@@ -137,10 +137,9 @@ void BMenuBar::MessageReceived(BMessage* message)
     case platform::kMsgMenuClosed: {
         // A late notice from a window that was replaced meanwhile names a
         // menu that is open again (or another one): ignore it.
-        void* pointer = nullptr;
-        message->FindPointer("menu", &pointer);
-        BMenuItem* open = ItemAt(fOpenIndex);
-        if (open == nullptr || open->Submenu() != pointer || open->Submenu()->Window() != nullptr)
+        BMessenger window;
+        message->FindMessenger("window", &window);
+        if (window != fMenuWindow)
             return;
         fMenuWindow = BMessenger();
         fOpenIndex = -1;

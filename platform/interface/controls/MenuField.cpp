@@ -188,11 +188,14 @@ void BMenuField::MessageReceived(BMessage* message)
         Invalidate();
         return;
     }
-    case platform::kMsgMenuClosed:
-        if (fMenu != nullptr && fMenu->Window() == nullptr)
+    case platform::kMsgMenuClosed: {
+        BMessenger window;
+        message->FindMessenger("window", &window);
+        if (window == fMenuWindow)
             fMenuWindow = BMessenger();
         Invalidate();
         return;
+    }
     default:
         BView::MessageReceived(message);
         return;

@@ -252,6 +252,7 @@ private:
         }
         BMessage closed(kMsgMenuClosed);
         closed.AddPointer("menu", fMenu);
+        closed.AddMessenger("window", BMessenger(this));
         fOwner.SendMessage(&closed);
         if (extra != nullptr)
             fOwner.SendMessage(extra);
@@ -283,7 +284,7 @@ void AbandonMenu(const BMessenger& menuWindow)
 
 BMessenger OpenMenu(const MenuOpening& opening)
 {
-    if (opening.menu == nullptr || opening.menu->Window() != nullptr)
+    if (opening.menu == nullptr)
         return BMessenger();
     auto* window = new MenuWindow(opening);
     BMessenger messenger(window);

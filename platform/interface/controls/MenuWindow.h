@@ -10,7 +10,8 @@
 //
 // Messages between the two:
 //   kMsgMenuChosen to the owner: "menu" (pointer), "index" (int32).
-//   kMsgMenuClosed to the owner: "menu" (pointer).
+//   kMsgMenuClosed to the owner: "menu" (pointer), "window" (messenger of
+//       the pop-up window, to tell a late notice from the current one).
 //   kMsgMenuSwitch to the owner: "index" (int32), the bar item the pointer
 //       moved onto while the button was held; the owner opens its menu.
 //   kMsgCloseMenu to the pop-up window: close without choosing.
@@ -45,7 +46,8 @@ struct MenuOpening {
     int32 openedIndex = -1;
 };
 
-// Opens the menu; returns the messenger of its pop-up window (invalid when
+// Opens the menu, which must not be open elsewhere (abandon it first);
+// returns the messenger of its pop-up window (invalid when
 // no window could be made).
 BMessenger OpenMenu(const MenuOpening& opening);
 

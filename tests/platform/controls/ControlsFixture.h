@@ -87,6 +87,34 @@ inline void KeyClosing(BWindow* window, const std::string& bytes)
     native->PressKey(bytes);
 }
 
+// The pop-up window that shows menu now, or null. Looked for among the
+// application's windows, each locked while it is looked at, since the
+// menu moves between threads.
+inline BWindow* PopupOf(const BView* menu)
+{
+    for (int32 i = 0; i < be_app->CountWindows(); i++) {
+        BWindow* window = be_app->WindowAt(i);
+        if (window == nullptr || window->LockWithTimeout(100000) != B_OK)
+            continue;
+        const bool shows = window->Feel() == B_POPUP_MENU_WINDOW_FEEL && window->ChildAt(0) == menu;
+        window->Unlock();
+        if (shows)
+            return window;
+    }
+    return nullptr;
+}
+
+// Waits until menu is shown in a pop-up window (open) or in none.
+inline bool WaitOpen(const BView* menu, bool open)
+{
+    for (int i = 0; i < 500; i++) {
+        if ((PopupOf(menu) != nullptr) == open)
+            return true;
+        snooze(5000);
+    }
+    return false;
+}
+
 // The application every window needs, on the in-memory display unless
 // WHIRLIGRAM_DISPLAY names another, made once for the whole run.
 class HeadlessApplication : public ::testing::Environment {

@@ -178,10 +178,9 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     Mouse(B_MOUSE_DOWN, BPoint(title.left + 5, title.top + 5), B_PRIMARY_MOUSE_BUTTON);
     Mouse(B_MOUSE_UP, BPoint(title.left + 5, title.top + 5), 0);
     Sync();
-    for (int i = 0; i < 200 && file->Window() == nullptr; i++)
-        snooze(5000);
-    ASSERT_NE(file->Window(), nullptr);
-    BWindow* popup = file->Window();
+    ASSERT_TRUE(WaitOpen(file, true));
+    BWindow* popup = PopupOf(file);
+    ASSERT_NE(popup, nullptr);
     {
         popup->Lock();
         const BRect item = file->ItemAt(1)->Frame();

@@ -11,21 +11,10 @@
 
 namespace {
 
-// Waits until menu has, or no longer has, a pop-up window.
-bool WaitOpen(BMenu* menu, bool open)
-{
-    for (int i = 0; i < 500; i++) {
-        if ((menu->Window() != nullptr) == open)
-            return true;
-        snooze(5000);
-    }
-    return false;
-}
-
 // Clicks item in the pop-up window its menu is shown in.
 void ClickItem(BMenu* menu, int32 index)
 {
-    BWindow* popup = menu->Window();
+    BWindow* popup = PopupOf(menu);
     ASSERT_NE(popup, nullptr);
     BRect frame;
     {
@@ -104,8 +93,9 @@ TEST_F(MenuBarTest, DisabledItemDoesNothingByClickOrShortcut)
     ClickItem(fFile, 3);
     // The menu stays open on a disabled item; Escape closes it.
     snooze(50000);
-    EXPECT_NE(fFile->Window(), nullptr);
-    KeyClosing(fFile->Window(), std::string(1, B_ESCAPE));
+    BWindow* popup = PopupOf(fFile);
+    ASSERT_NE(popup, nullptr);
+    KeyClosing(popup, std::string(1, B_ESCAPE));
     ASSERT_TRUE(WaitOpen(fFile, false));
 
     Key("p", B_COMMAND_KEY | B_CONTROL_KEY);
@@ -125,7 +115,7 @@ TEST_F(MenuBarTest, ShortcutInvokesAnEnabledItem)
 TEST_F(MenuBarTest, DismissedMenuClosesWithoutChoosing)
 {
     OpenFile();
-    fFile->Window()->PostMessage('_PDM');
+    PopupOf(fFile)->PostMessage('_PDM');
     ASSERT_TRUE(WaitOpen(fFile, false));
     Sync();
     EXPECT_TRUE(fRecorder->Codes().empty());
@@ -197,7 +187,7 @@ TEST_F(MenuBarTest, MovingOntoAnotherTitleWhileAMenuIsOpenOpensThatMenu)
     const BRect editTitle = fBar->ItemAt(1)->Frame();
     fWindow->Unlock();
     OpenFile();
-    BWindow* popup = fFile->Window();
+    BWindow* popup = PopupOf(fFile);
     ASSERT_NE(popup, nullptr);
     const BPoint onEdit = popup->ConvertFromScreen(
         fWindow->ConvertToScreen(BPoint(editTitle.left + 5, editTitle.top + 5)));
