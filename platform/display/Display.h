@@ -6,7 +6,10 @@
 // (display/headless/) are the two implementations. There is one display per
 // process, made on first use by GetDisplay() and chosen by the environment
 // variable WHIRLIGRAM_DISPLAY: "headless" gives the in-memory display,
-// anything else (or nothing) X11.
+// anything else (or nothing) X11. When no display can be reached, the
+// first BWindow to be made prints "cannot open the X display: <why>" on
+// standard error and ends the process with status 1 (BApplication itself
+// needs no display, so a program without windows still runs).
 //
 // Threads. Every call may come from any thread, usually a window's thread
 // holding that window's lock; a display never takes a looper lock itself
