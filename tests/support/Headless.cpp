@@ -100,6 +100,17 @@ bool WaitForIdle(BWindow* window, bigtime_t timeout)
     return true;
 }
 
+bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
+{
+    const bigtime_t deadline = system_time() + timeout;
+    while (!condition()) {
+        if (system_time() >= deadline)
+            return false;
+        snooze(1000);
+    }
+    return true;
+}
+
 void MoveMouse(BWindow* window, BPoint where)
 {
     if (auto* native = NativeOf(window))

@@ -22,6 +22,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include <functional>
 #include <string>
 
 namespace test {
@@ -46,6 +47,9 @@ BPoint InWindow(BView* view, BPoint inView);
 // and what that posted in turn (two rounds), and has drawn. False on
 // timeout or when the window is gone or not running.
 bool WaitForIdle(BWindow* window, bigtime_t timeout = 5000000);
+
+// Polls condition every millisecond until it holds; false on timeout.
+bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000);
 
 // Mouse
 void MoveMouse(BWindow* window, BPoint where);
