@@ -203,3 +203,31 @@ TEST_F(InputTest, ActivationReachesTheWindowAndItsViews)
     EXPECT_TRUE(window->IsActive());
     window->Unlock();
 }
+
+TEST_F(InputTest, ScrollingMovesWhatAViewShowsAndWhereItIsHit)
+{
+    ASSERT_TRUE(window->Lock());
+    BView* list = new BView(BRect(0, 0, 99, 99), "list", B_FOLLOW_NONE, B_WILL_DRAW);
+    auto* row = new RecorderView(BRect(50, 50, 59, 59), "row", B_WILL_DRAW, &journal,
+        make_color(0, 128, 0));
+    list->AddChild(row);
+    window->RemoveChild(alpha);
+    window->RemoveChild(beta);
+    window->AddChild(list);
+    list->ScrollTo(40, 40);
+    EXPECT_EQ(list->Bounds(), BRect(40, 40, 139, 139));
+    EXPECT_EQ(list->ConvertToParent(BPoint(50, 50)), BPoint(10, 10));
+    window->Unlock();
+    WaitForIdle(window);
+    journal.Take();
+
+    ClickAt(window, BPoint(15, 15));
+    EXPECT_EQ(Lines("down"), std::vector<std::string> { "down row 5,5" });
+    EXPECT_EQ(WindowPixel(window, 12, 12), make_color(0, 128, 0));
+    EXPECT_NE(WindowPixel(window, 52, 52), make_color(0, 128, 0));
+
+    ASSERT_TRUE(window->Lock());
+    delete alpha;
+    delete beta;
+    window->Unlock();
+}
