@@ -16,6 +16,9 @@
 //
 // Thread: the owning window's thread, or under its lock; while the menu is
 // open its pop-up window's thread draws it and reads its items.
+//
+// FIXME: a sub-menu inside a pop-up menu is drawn with its arrow but does
+// not open; menu bars and menu fields open one level.
 #pragma once
 
 #include <View.h>

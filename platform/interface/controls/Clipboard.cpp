@@ -18,4 +18,18 @@ void WriteClipboardText(const std::string& text)
         display->SetClipboardText(Selection::kClipboard, text);
 }
 
+std::string ReadPrimaryText()
+{
+    std::string text;
+    if (Display* display = GetDisplay())
+        display->GetClipboardText(Selection::kPrimary, &text);
+    return text;
+}
+
+void WritePrimaryText(const std::string& text)
+{
+    if (Display* display = GetDisplay())
+        display->SetClipboardText(Selection::kPrimary, text);
+}
+
 } // namespace platform

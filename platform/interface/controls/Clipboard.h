@@ -8,5 +8,8 @@ namespace platform {
 
 std::string ReadClipboardText();
 void WriteClipboardText(const std::string& text);
+// The primary selection: what was last selected, pasted by the middle button.
+std::string ReadPrimaryText();
+void WritePrimaryText(const std::string& text);
 
 } // namespace platform

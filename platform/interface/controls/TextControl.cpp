@@ -52,6 +52,10 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 
     fText = new FieldTextView(this, _BoxFrame().InsetByCopy(kBevel, kBevel),
         B_WILL_DRAW | (flags & B_NAVIGABLE));
+    // View creation can fail (a test's fault switch); the field then has
+    // no box to type in and shows only its label.
+    if (fText == nullptr)
+        return;
     fText->SetText(text);
     AddChild(fText);
     _LayoutText();
@@ -62,7 +66,8 @@ BTextControl::~BTextControl() = default;
 void BTextControl::SetText(const char* text)
 {
     platform::KillPoint();
-    fText->SetText(text);
+    if (fText != nullptr)
+        fText->SetText(text);
 }
 
 const char* BTextControl::Text() const
@@ -73,7 +78,8 @@ const char* BTextControl::Text() const
 void BTextControl::SetDivider(float dividingLine)
 {
     fDivider = std::floor(dividingLine);
-    _LayoutText();
+    if (fText != nullptr)
+        _LayoutText();
     Invalidate();
 }
 
@@ -88,6 +94,8 @@ void BTextControl::SetEnabled(bool enabled)
     if (enabled == IsEnabled())
         return;
     BControl::SetEnabled(enabled);
+    if (fText == nullptr)
+        return;
     if (!enabled && fText->IsFocus())
         fText->MakeFocus(false);
     fText->MakeEditable(enabled);
@@ -102,7 +110,7 @@ void BTextControl::SetEnabled(bool enabled)
 
 void BTextControl::MakeFocus(bool focus)
 {
-    if (focus && !IsEnabled())
+    if ((focus && !IsEnabled()) || fText == nullptr)
         return;
     fText->MakeFocus(focus);
 }
@@ -138,20 +146,20 @@ void BTextControl::Draw(BRect)
 
     BRect box = _BoxFrame();
     SunkenBevel(this, box, base);
-    if (fText->IsFocus() && IsEnabled())
+    if (fText != nullptr && fText->IsFocus() && IsEnabled())
         FocusFrame(this, box);
 }
 
 void BTextControl::MouseDown(BPoint)
 {
-    if (IsEnabled())
+    if (IsEnabled() && fText != nullptr)
         fText->MakeFocus(true);
 }
 
 void BTextControl::AttachedToWindow()
 {
     BControl::AttachedToWindow();
-    if (!IsEnabled()) {
+    if (!IsEnabled() && fText != nullptr) {
         const rgb_color background = Tint(BackgroundColor(), 0.6f);
         fText->SetViewColor(background);
         fText->SetLowColor(background);
@@ -161,7 +169,8 @@ void BTextControl::AttachedToWindow()
 void BTextControl::FrameResized(float width, float height)
 {
     BControl::FrameResized(width, height);
-    _LayoutText();
+    if (fText != nullptr)
+        _LayoutText();
     Invalidate();
 }
 

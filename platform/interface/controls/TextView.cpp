@@ -291,6 +291,21 @@ void BTextView::MouseDown(BPoint where)
 {
     if (!fSelectable)
         return;
+    int32 buttons = B_PRIMARY_MOUSE_BUTTON;
+    if (Window() != nullptr && Window()->CurrentMessage() != nullptr)
+        Window()->CurrentMessage()->FindInt32("buttons", &buttons);
+    if ((buttons & B_TERTIARY_MOUSE_BUTTON) != 0 && (buttons & B_PRIMARY_MOUSE_BUTTON) == 0) {
+        // The middle button pastes the primary selection where it is pressed.
+        if (!fEditable)
+            return;
+        if (!IsFocus())
+            MakeFocus(true);
+        _MoveCaret(_OffsetAt(where.x), false);
+        const std::string text = platform::ReadPrimaryText();
+        _ReplaceSelection(OneLine(text.c_str(), int32(text.size())));
+        Modified();
+        return;
+    }
     const bool wasFocus = IsFocus();
     if (!wasFocus)
         MakeFocus(true);
@@ -318,6 +333,12 @@ void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 
 void BTextView::MouseUp(BPoint)
 {
+    if (fSelecting && fAnchor != fCaret) {
+        // What the mouse selected becomes the primary selection.
+        int32 start, finish;
+        GetSelection(&start, &finish);
+        platform::WritePrimaryText(fText.substr(size_t(start), size_t(finish - start)));
+    }
     fSelecting = false;
 }
 

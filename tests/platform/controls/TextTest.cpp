@@ -154,3 +154,28 @@ TEST_F(ControlsTest, TabSkipsADisabledFieldAndSelectsTheNextFieldsText)
     EXPECT_STREQ(fields[1]->Text(), "250");
     fWindow->Unlock();
 }
+
+TEST_F(ControlsTest, MouseSelectionIsPastedByTheMiddleButton)
+{
+    auto* from = new BTextControl(BRect(10, 10, 200, 28), "from", "From", "hypotrochoid", nullptr);
+    auto* to = new BTextControl(BRect(10, 40, 200, 58), "to", "To", "", nullptr);
+    from->SetDivider(40);
+    to->SetDivider(40);
+    fBackground->AddChild(from);
+    fBackground->AddChild(to);
+    Show();
+    fWindow->Lock();
+    BTextView* text = from->TextView();
+    const BPoint start = test::InWindow(text, BPoint(1, 6));
+    const BPoint end = test::InWindow(text, BPoint(text->Bounds().right - 2, 6));
+    const BPoint target = test::InWindow(to->TextView(), BPoint(5, 6));
+    fWindow->Unlock();
+    test::DragMouse(fWindow, start, end);
+    Sync();
+    test::ClickAt(fWindow, target, B_TERTIARY_MOUSE_BUTTON);
+    Sync();
+    fWindow->Lock();
+    EXPECT_STREQ(to->Text(), "hypotrochoid");
+    EXPECT_TRUE(to->TextView()->IsFocus());
+    fWindow->Unlock();
+}
