@@ -59,7 +59,7 @@ public:
     uint32 what = 0;
 
     BMessage();
-    explicit BMessage(uint32 what);
+    BMessage(uint32 what);
     BMessage(const BMessage& other);
     BMessage& operator=(const BMessage& other);
     virtual ~BMessage();
