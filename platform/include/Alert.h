@@ -23,13 +23,13 @@ class BMessageRunner;
 namespace platform {
 struct AlertResult;
 class AlertView;
-}
+} // namespace platform
 
 class BAlert : public BWindow {
 public:
-    BAlert(const char* title, const char* text, const char* button0,
-        const char* button1 = nullptr, const char* button2 = nullptr,
-        button_width widthStyle = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+    BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
+        const char* button2 = nullptr, button_width widthStyle = B_WIDTH_AS_USUAL,
+        alert_type type = B_INFO_ALERT);
     ~BAlert() override;
 
     int32 Go();

@@ -40,7 +40,7 @@ enum menu_layout {
 namespace platform {
 class MenuWindow;
 class MenuTracker;
-}
+} // namespace platform
 
 class BMenu : public BView {
 public:

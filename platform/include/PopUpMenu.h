@@ -18,6 +18,6 @@ public:
     // and returns the item chosen (null when none), invoking it when
     // deliversMessage is true. With async true it returns null at once and
     // the choice is only delivered.
-    BMenuItem* Go(BPoint where, bool deliversMessage = false, bool openAnyway = false,
-        bool async = false);
+    BMenuItem* Go(
+        BPoint where, bool deliversMessage = false, bool openAnyway = false, bool async = false);
 };

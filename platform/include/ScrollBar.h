@@ -16,8 +16,8 @@ constexpr float B_H_SCROLL_BAR_HEIGHT = 14.0f;
 
 class BScrollBar : public BView {
 public:
-    BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-        orientation direction);
+    BScrollBar(
+        BRect frame, const char* name, BView* target, float min, float max, orientation direction);
     ~BScrollBar() override;
 
     void SetValue(float value);
@@ -43,7 +43,7 @@ public:
     void GetPreferredSize(float* width, float* height) override;
 
 private:
-    float _Length() const;    // along the axis, arrows excluded
+    float _Length() const; // along the axis, arrows excluded
     BRect _ThumbFrame() const;
     BRect _Arrow(bool decrement) const;
     float _Along(BPoint point) const;

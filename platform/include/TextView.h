@@ -83,7 +83,7 @@ private:
 
     std::string fText;
     int32 fAnchor = 0; // where the selection started
-    int32 fCaret = 0;  // where it ends; the caret is drawn here
+    int32 fCaret = 0; // where it ends; the caret is drawn here
     bool fEditable = true;
     bool fSelectable = true;
     bool fSelecting = false;

@@ -85,8 +85,7 @@ struct AlertResult {
 // The alert's background: the stripe with the icon and the wrapped text.
 class AlertView : public BView {
 public:
-    AlertView(BRect frame, const char* text, alert_type type,
-        std::shared_ptr<AlertResult> result)
+    AlertView(BRect frame, const char* text, alert_type type, std::shared_ptr<AlertResult> result)
         : BView(frame, "TextView", B_FOLLOW_ALL, B_WILL_DRAW)
         , fText(text != nullptr ? text : "")
         , fType(type)
@@ -139,8 +138,8 @@ private:
         switch (fType) {
         case B_INFO_ALERT:
         case B_IDEA_ALERT: {
-            const rgb_color fill = fType == B_INFO_ALERT ? make_color(40, 90, 220)
-                                                         : make_color(250, 210, 40);
+            const rgb_color fill
+                = fType == B_INFO_ALERT ? make_color(40, 90, 220) : make_color(250, 210, 40);
             SetHighColor(shadow);
             FillEllipse(r.OffsetByCopy(2, 2));
             SetHighColor(fill);
@@ -156,7 +155,8 @@ private:
             break;
         }
         case B_WARNING_ALERT: {
-            const BPoint top(cx, r.top + 1), left(r.left, r.bottom - 2), right(r.right, r.bottom - 2);
+            const BPoint top(cx, r.top + 1), left(r.left, r.bottom - 2),
+                right(r.right, r.bottom - 2);
             SetHighColor(shadow);
             FillTriangle(top + BPoint(2, 2), left + BPoint(2, 2), right + BPoint(2, 2));
             SetHighColor(make_color(255, 210, 0));
@@ -203,8 +203,8 @@ private:
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
     const char* button2, button_width widthStyle, alert_type type)
     : BWindow(BRect(0, 0, kMinimumWidth - 1, 99), title != nullptr ? title : "",
-          B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-          B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_MINIMIZABLE)
+        B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+        B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_MINIMIZABLE)
     , fType(type)
     , fResult(std::make_shared<platform::AlertResult>())
 {
@@ -269,7 +269,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
         const BRect frame(right - widths[i], buttonTop, right - 1, buttonTop + buttonHeight - 1);
         char name[16];
         snprintf(name, sizeof(name), "_b%d_", int(i));
-        fButtons[i] = new BButton(frame, name, labels[i], message, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+        fButtons[i]
+            = new BButton(frame, name, labels[i], message, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
         fButtons[i]->SetTarget(this);
         fView->AddChild(fButtons[i]);
         right -= widths[i] + kButtonGap;

@@ -74,8 +74,8 @@ void BBox::Draw(BRect)
     if (fHasLabel && !fLabel.empty()) {
         const float width = std::ceil(font.StringWidth(fLabel.c_str()));
         SetHighColor(base);
-        FillRect(BRect(bounds.left + 6, bounds.top, bounds.left + 6 + width + 5,
-            bounds.top + metrics.height));
+        FillRect(BRect(
+            bounds.left + 6, bounds.top, bounds.left + 6 + width + 5, bounds.top + metrics.height));
         DrawText(this, fLabel.c_str(), bounds.left + 9, bounds.top + metrics.ascent, kText);
     }
 }

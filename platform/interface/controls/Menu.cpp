@@ -299,8 +299,8 @@ void BMenu::_Layout()
         for (BMenuItem* item : fItems) {
             float width;
             item->GetContentSize(&width, nullptr);
-            item->fFrame = BRect(x, bounds.top + 1, x + width + 2 * kRowItemPadding - 1,
-                bounds.bottom - 1);
+            item->fFrame
+                = BRect(x, bounds.top + 1, x + width + 2 * kRowItemPadding - 1, bounds.bottom - 1);
             x = item->fFrame.right + 1;
         }
         fLayoutValid = true;
@@ -401,7 +401,8 @@ BMenuItem* BMenu::FindShortcut(uint32 key, uint32 modifiers) const
         }
         if (item->fShortcut == 0)
             continue;
-        const uint32 itemModifiers = item->fModifiers & (B_COMMAND_KEY | B_SHIFT_KEY | B_OPTION_KEY);
+        const uint32 itemModifiers
+            = item->fModifiers & (B_COMMAND_KEY | B_SHIFT_KEY | B_OPTION_KEY);
         if (tolower(uint8(item->fShortcut)) == tolower(int(key & 0xff)) && itemModifiers == wanted)
             return item;
     }

@@ -115,8 +115,8 @@ void BMenuField::Draw(BRect)
     const float arrowX = button.right - 10;
     const float arrowY = std::floor((button.top + button.bottom) / 2) - 1;
     SetHighColor(textColor);
-    FillTriangle(BPoint(arrowX - 4, arrowY - 1), BPoint(arrowX + 4, arrowY - 1),
-        BPoint(arrowX, arrowY + 3));
+    FillTriangle(
+        BPoint(arrowX - 4, arrowY - 1), BPoint(arrowX + 4, arrowY - 1), BPoint(arrowX, arrowY + 3));
     if (IsFocus() && fEnabled)
         FocusFrame(this, button);
 }

@@ -155,15 +155,16 @@ void BMenuItem::DrawContent()
     const bool row = fMenu->Layout() == B_ITEMS_IN_ROW;
     const rgb_color color = IsEnabled() ? kText : kDisabledText;
     const float baseline = CentredBaseline(font, fFrame);
-    const float left = fFrame.left + (row ? platform::menu::kRowItemPadding : platform::menu::kColumnLeft);
+    const float left
+        = fFrame.left + (row ? platform::menu::kRowItemPadding : platform::menu::kColumnLeft);
     DrawText(view, fLabel.c_str(), left, baseline, color);
     if (row)
         return;
     const std::string shortcut = ShortcutText();
     if (!shortcut.empty()) {
         const float width = std::ceil(font.StringWidth(shortcut.c_str()));
-        DrawText(view, shortcut.c_str(), fFrame.right - platform::menu::kColumnRight - width, baseline,
-            color);
+        DrawText(view, shortcut.c_str(), fFrame.right - platform::menu::kColumnRight - width,
+            baseline, color);
     }
     if (fSubmenu != nullptr) {
         const float x = fFrame.right - 10;
@@ -207,9 +208,7 @@ BSeparatorItem::BSeparatorItem()
 
 BSeparatorItem::~BSeparatorItem() = default;
 
-void BSeparatorItem::SetEnabled(bool)
-{
-}
+void BSeparatorItem::SetEnabled(bool) { }
 
 void BSeparatorItem::GetContentSize(float* width, float* height)
 {

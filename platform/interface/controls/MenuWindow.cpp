@@ -29,8 +29,8 @@ class MenuWindow : public BWindow {
 public:
     explicit MenuWindow(const MenuOpening& opening)
         : BWindow(BRect(0, 0, 10, 10), "menu", B_NO_BORDER_WINDOW_LOOK, B_POPUP_MENU_WINDOW_FEEL,
-              B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE
-                  | B_NOT_MINIMIZABLE | B_AVOID_FOCUS)
+            B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_MINIMIZABLE
+                | B_AVOID_FOCUS)
         , fMenu(opening.menu)
         , fOwner(opening.owner)
         , fButtonHeld(opening.buttonHeld)

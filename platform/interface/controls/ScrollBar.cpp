@@ -18,12 +18,12 @@ constexpr float kMinimumThumb = 12;
 
 } // namespace
 
-BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-    orientation direction)
+BScrollBar::BScrollBar(
+    BRect frame, const char* name, BView* target, float min, float max, orientation direction)
     : BView(frame, name,
-          direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
-                                  : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
-          B_WILL_DRAW | B_FRAME_EVENTS)
+        direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
+                                : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
+        B_WILL_DRAW | B_FRAME_EVENTS)
     , fTarget(target)
     , fMin(std::min(min, max))
     , fMax(std::max(min, max))
@@ -135,12 +135,12 @@ BRect BScrollBar::_ThumbFrame() const
 {
     const BRect b = Bounds();
     const float length = _Length();
-    const float start = fOrientation == B_HORIZONTAL ? _Arrow(true).right + 1 : _Arrow(true).bottom + 1;
+    const float start
+        = fOrientation == B_HORIZONTAL ? _Arrow(true).right + 1 : _Arrow(true).bottom + 1;
     float thumb = fProportion > 0 ? length * fProportion : length / 4;
     thumb = std::clamp(thumb, std::min(kMinimumThumb, length), length);
     const float travel = length - thumb;
-    const float position
-        = fMax > fMin ? std::round(travel * (fValue - fMin) / (fMax - fMin)) : 0;
+    const float position = fMax > fMin ? std::round(travel * (fValue - fMin) / (fMax - fMin)) : 0;
     if (fOrientation == B_HORIZONTAL)
         return BRect(start + position, b.top, start + position + thumb - 1, b.bottom);
     return BRect(b.left, start + position, b.right, start + position + thumb - 1);
@@ -215,7 +215,7 @@ void BScrollBar::MouseDown(BPoint where)
         } else {
             fPressedPart = kTrough;
             SetValue(_Along(where) < _Along(thumb.LeftTop()) ? fValue - fLargeStep
-                                                              : fValue + fLargeStep);
+                                                             : fValue + fLargeStep);
         }
     }
     Invalidate();
@@ -230,7 +230,8 @@ void BScrollBar::MouseMoved(BPoint where, uint32, const BMessage*)
     const float travel = _Length() - thumbLength;
     if (travel <= 0)
         return;
-    const float start = fOrientation == B_HORIZONTAL ? _Arrow(true).right + 1 : _Arrow(true).bottom + 1;
+    const float start
+        = fOrientation == B_HORIZONTAL ? _Arrow(true).right + 1 : _Arrow(true).bottom + 1;
     const float position = std::clamp(_Along(where) - fDragOffset - start, 0.0f, travel);
     SetValue(fMin + (fMax - fMin) * position / travel);
 }

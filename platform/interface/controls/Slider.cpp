@@ -131,8 +131,8 @@ BRect BSlider::BarFrame() const
 {
     const BRect bounds = Bounds();
     const float top = bounds.top + _LabelHeight() + kRoomAboveBar;
-    return BRect(bounds.left + kThumbHalfWidth, top, bounds.right - kThumbHalfWidth,
-        top + kBarHeight - 1);
+    return BRect(
+        bounds.left + kThumbHalfWidth, top, bounds.right - kThumbHalfWidth, top + kBarHeight - 1);
 }
 
 float BSlider::XForValue(int32 value) const

@@ -7,8 +7,8 @@
 
 using namespace platform::look;
 
-BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
-    uint32 flags)
+BStringView::BStringView(
+    BRect frame, const char* name, const char* text, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags | B_WILL_DRAW)
     , fText(text != nullptr ? text : "")
 {

@@ -18,8 +18,8 @@ constexpr float kBevel = 2;
 class FieldTextView : public BTextView {
 public:
     FieldTextView(BTextControl* field, BRect frame, uint32 flags)
-        : BTextView(frame, "_input_", BRect(0, 0, -1, -1), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
-              flags)
+        : BTextView(
+            frame, "_input_", BRect(0, 0, -1, -1), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, flags)
         , fField(field)
     {
     }
@@ -50,8 +50,8 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
     GetPreferredSize(nullptr, &height);
     ResizeTo(frame.Width(), height - 1);
 
-    fText = new FieldTextView(this, _BoxFrame().InsetByCopy(kBevel, kBevel),
-        B_WILL_DRAW | (flags & B_NAVIGABLE));
+    fText = new FieldTextView(
+        this, _BoxFrame().InsetByCopy(kBevel, kBevel), B_WILL_DRAW | (flags & B_NAVIGABLE));
     // View creation can fail (a test's fault switch); the field then has
     // no box to type in and shows only its label.
     if (fText == nullptr)

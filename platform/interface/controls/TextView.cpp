@@ -11,8 +11,8 @@
 #include "kernel/KillPoint.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 using namespace platform::look;
 
@@ -49,8 +49,8 @@ int32 CurrentModifiers(const BView* view)
 
 } // namespace
 
-BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-    uint32 flags)
+BTextView::BTextView(
+    BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags | B_WILL_DRAW)
     , fTextRect(textRect)
 {
@@ -174,9 +174,7 @@ void BTextView::SetTextColor(rgb_color color)
     Invalidate();
 }
 
-void BTextView::Modified()
-{
-}
+void BTextView::Modified() { }
 
 bool BTextView::EnterPressed()
 {

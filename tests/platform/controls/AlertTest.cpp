@@ -54,8 +54,8 @@ TEST_F(ControlsTest, AlertKeysPressTheDefaultAndTheCancelButton)
         std::string bytes;
         int32 expected;
     };
-    for (const Case& test : { Case { std::string(1, B_ENTER), 2 },
-             Case { std::string(1, B_ESCAPE), 0 } }) {
+    for (const Case& test :
+        { Case { std::string(1, B_ENTER), 2 }, Case { std::string(1, B_ESCAPE), 0 } }) {
         auto* alert = new BAlert("title", "Three ways", "Cancel", "Maybe", "OK");
         EXPECT_TRUE(alert->ButtonAt(2)->IsDefault());
         std::thread presser = PressLater(BMessenger(alert), test.bytes);

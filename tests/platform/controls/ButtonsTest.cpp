@@ -38,8 +38,8 @@ TEST_F(ControlsTest, ChoosingARadioButtonTurnsTheOthersOfItsParentOff)
     BRadioButton* radios[3];
     const uint32 codes[3] = { 'red', 'gre', 'blu' };
     for (int i = 0; i < 3; i++) {
-        radios[i] = new BRadioButton(BRect(3, 10 + 17 * i, 95, 26 + 17 * i), "radio", "Colour",
-            new BMessage(codes[i]));
+        radios[i] = new BRadioButton(
+            BRect(3, 10 + 17 * i, 95, 26 + 17 * i), "radio", "Colour", new BMessage(codes[i]));
         radios[i]->ResizeToPreferred();
         radios[i]->SetTarget(fRecorder);
         box->AddChild(radios[i]);
@@ -113,8 +113,8 @@ TEST_F(ControlsTest, SpaceOnARadioButtonBeforeShowSelectsItAndQueuesItsMessage)
 
 TEST_F(ControlsTest, CheckBoxTogglesByClickAndBySpace)
 {
-    auto* check = new BCheckBox(BRect(10, 10, 100, 26), "angle", "Fixed angle",
-        new BMessage('ang'));
+    auto* check
+        = new BCheckBox(BRect(10, 10, 100, 26), "angle", "Fixed angle", new BMessage('ang'));
     check->ResizeToPreferred();
     check->SetTarget(fRecorder);
     fBackground->AddChild(check);
@@ -149,8 +149,8 @@ TEST_F(ControlsTest, CheckBoxTogglesByClickAndBySpace)
 
 TEST_F(ControlsTest, EnterPressesTheDefaultButtonButNotFromATextField)
 {
-    auto* field = new BTextControl(BRect(10, 10, 105, 30), "main_rad", "Main Radius", "250",
-        nullptr);
+    auto* field
+        = new BTextControl(BRect(10, 10, 105, 30), "main_rad", "Main Radius", "250", nullptr);
     field->SetDivider(60);
     auto* draw = new BButton(BRect(20, 60, 80, 80), "draw", "Draw!", new BMessage('draw'));
     auto* clear = new BButton(BRect(20, 100, 80, 120), "clear", "Clear", new BMessage('MFnw'));

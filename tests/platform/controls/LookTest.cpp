@@ -58,11 +58,11 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     auto* box = new BBox(BRect(3, 30, 100, 235), "color");
     box->SetLabel("Color");
     fBackground->AddChild(box);
-    const char* colours[] = { "Red", "Green", "Blue", "Yellow", "Violet", "Orange", "Rainbow",
-        "Random" };
+    const char* colours[]
+        = { "Red", "Green", "Blue", "Yellow", "Violet", "Orange", "Rainbow", "Random" };
     for (int i = 0; i < 8; i++) {
-        auto* radio = new BRadioButton(BRect(3, 10 + 17 * i, 95, 26 + 17 * i), colours[i],
-            colours[i], new BMessage('colr'));
+        auto* radio = new BRadioButton(
+            BRect(3, 10 + 17 * i, 95, 26 + 17 * i), colours[i], colours[i], new BMessage('colr'));
         radio->ResizeToPreferred();
         if (i >= 6)
             radio->SetEnabled(false);
@@ -70,8 +70,8 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
         if (i == 0)
             radio->SetValue(B_CONTROL_ON);
     }
-    auto* slider = new BSlider(BRect(3, 148, 95, 160), "pen_width", "Pen Width", nullptr, 1, 10,
-        B_TRIANGLE_THUMB);
+    auto* slider = new BSlider(
+        BRect(3, 148, 95, 160), "pen_width", "Pen Width", nullptr, 1, 10, B_TRIANGLE_THUMB);
     slider->SetPosition(0.3f);
     slider->SetLimitLabels("1", "10");
     slider->SetKeyIncrementValue(1);
@@ -89,8 +89,8 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     const char* texts[] = { "250", "225", "200", "100" };
     BTextControl* fields[4];
     for (int i = 0; i < 4; i++) {
-        fields[i] = new BTextControl(BRect(3, 235 + 20 * i, 98, 255 + 20 * i), "field", labels[i],
-            texts[i], nullptr);
+        fields[i] = new BTextControl(
+            BRect(3, 235 + 20 * i, 98, 255 + 20 * i), "field", labels[i], texts[i], nullptr);
         fields[i]->SetDivider(60);
         fBackground->AddChild(fields[i]);
     }
@@ -130,8 +130,8 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     auto* target = new BView(BRect(270, 185, 380, 280), "PoseView", B_FOLLOW_NONE, B_WILL_DRAW);
     target->SetViewColor(make_color(255, 255, 255));
     fBackground->AddChild(target);
-    auto* vertical = new BScrollBar(BRect(381, 185, 381 + B_V_SCROLL_BAR_WIDTH, 280),
-        "VScrollBar", target, 0, 300, B_VERTICAL);
+    auto* vertical = new BScrollBar(
+        BRect(381, 185, 381 + B_V_SCROLL_BAR_WIDTH, 280), "VScrollBar", target, 0, 300, B_VERTICAL);
     vertical->SetProportion(0.3f);
     vertical->SetValue(60);
     auto* horizontal = new BScrollBar(BRect(270, 281, 380, 281 + B_H_SCROLL_BAR_HEIGHT),
@@ -140,8 +140,8 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     fBackground->AddChild(vertical);
     fBackground->AddChild(horizontal);
 
-    auto* name = new BTextControl(BRect(110, 245, 260, 265), "text view", "Name:", "curve.png",
-        nullptr);
+    auto* name
+        = new BTextControl(BRect(110, 245, 260, 265), "text view", "Name:", "curve.png", nullptr);
     name->SetDivider(40);
     fBackground->AddChild(name);
 
@@ -166,8 +166,8 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     EXPECT_EQ(test::WindowPixel(fWindow, int32(box0.right - 3), int32(box0.top + 4)),
         make_color(255, 255, 255));
     // The default button has a dark ring at its edge; the other does not.
-    EXPECT_LT(test::WindowPixel(fWindow, int32(drawFrame.left + 10), int32(drawFrame.top)).red,
-        120);
+    EXPECT_LT(
+        test::WindowPixel(fWindow, int32(drawFrame.left + 10), int32(drawFrame.top)).red, 120);
     EXPECT_EQ(test::WindowPixel(fWindow, int32(clearFrame.left + 10), int32(clearFrame.top)),
         make_color(216, 216, 216));
 
@@ -191,16 +191,17 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
     Dump(popup, "menu");
     popup->PostMessage('_PDM');
 
-    auto* alert = new BAlert("cantDraw", "Can't draw the curve! The drawing thread could not be "
-        "started, so nothing was drawn.", "Cancel", "Ok", nullptr, B_WIDTH_AS_USUAL,
-        B_WARNING_ALERT);
+    auto* alert = new BAlert("cantDraw",
+        "Can't draw the curve! The drawing thread could not be "
+        "started, so nothing was drawn.",
+        "Cancel", "Ok", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     alert->Show();
     Dump(alert, "alert");
     if (alert->Lock())
         alert->Quit();
     for (alert_type type : { B_INFO_ALERT, B_STOP_ALERT }) {
-        auto* other = new BAlert("", "Operation not supported", "OK", nullptr, nullptr,
-            B_WIDTH_AS_USUAL, type);
+        auto* other = new BAlert(
+            "", "Operation not supported", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, type);
         other->Show();
         Dump(other, type == B_INFO_ALERT ? "alert-info" : "alert-stop");
         if (other->Lock())

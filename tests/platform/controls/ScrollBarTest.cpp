@@ -6,8 +6,8 @@
 TEST_F(ControlsTest, ScrollBarScrollsItsTarget)
 {
     auto* target = new BView(BRect(10, 10, 110, 110), "PoseView", B_FOLLOW_NONE, B_WILL_DRAW);
-    auto* bar = new BScrollBar(BRect(111, 10, 111 + B_V_SCROLL_BAR_WIDTH, 110), "VScrollBar",
-        target, 0, 200, B_VERTICAL);
+    auto* bar = new BScrollBar(
+        BRect(111, 10, 111 + B_V_SCROLL_BAR_WIDTH, 110), "VScrollBar", target, 0, 200, B_VERTICAL);
     bar->SetSteps(10, 50);
     bar->SetProportion(0.33f);
     fBackground->AddChild(target);

@@ -5,8 +5,8 @@
 
 TEST_F(ControlsTest, SliderMovesByKeysAndByDrag)
 {
-    auto* slider = new BSlider(BRect(3, 20, 95, 60), "pen_width", "Pen Width",
-        new BMessage('pen '), 1, 10, B_TRIANGLE_THUMB);
+    auto* slider = new BSlider(BRect(3, 20, 95, 60), "pen_width", "Pen Width", new BMessage('pen '),
+        1, 10, B_TRIANGLE_THUMB);
     slider->SetLimitLabels("1", "10");
     slider->SetHashMarks(B_HASH_MARKS_BOTH);
     slider->SetHashMarkCount(10);
@@ -62,8 +62,8 @@ TEST_F(ControlsTest, SliderMovesByKeysAndByDrag)
 
 TEST_F(ControlsTest, SliderWithoutMessageSendsNothingAndFitsItsBox)
 {
-    auto* slider = new BSlider(BRect(3, 148, 95, 160), "pen_width", "Pen Width", nullptr, 1, 10,
-        B_TRIANGLE_THUMB);
+    auto* slider = new BSlider(
+        BRect(3, 148, 95, 160), "pen_width", "Pen Width", nullptr, 1, 10, B_TRIANGLE_THUMB);
     slider->SetLimitLabels("1", "10");
     slider->SetTarget(fRecorder);
     fBackground->AddChild(slider);

@@ -23,8 +23,7 @@ std::string C(char code)
 
 } // namespace
 
-class TextEditingTest : public ControlsTest, public ::testing::WithParamInterface<EditCase> {
-};
+class TextEditingTest : public ControlsTest, public ::testing::WithParamInterface<EditCase> { };
 
 TEST_P(TextEditingTest, KeysEditTheField)
 {
@@ -49,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextEditingTest,
         EditCase { "backspace deletes before the caret", "250", { { C(B_BACKSPACE), 0 } }, "25" },
         EditCase { "delete at the end does nothing", "250", { { C(B_DELETE), 0 } }, "250" },
         EditCase { "home then delete", "250", { { C(B_HOME), 0 }, { C(B_DELETE), 0 } }, "50" },
-        EditCase { "left then type inserts", "20",
-            { { C(B_LEFT_ARROW), 0 }, { "5", 0 } }, "250" },
+        EditCase { "left then type inserts", "20", { { C(B_LEFT_ARROW), 0 }, { "5", 0 } }, "250" },
         EditCase { "shift+left selects, typing replaces", "250",
             { { C(B_LEFT_ARROW), B_SHIFT_KEY }, { C(B_LEFT_ARROW), B_SHIFT_KEY }, { "9", 0 } },
             "29" },
@@ -58,14 +56,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, TextEditingTest,
             { { C(B_HOME), B_SHIFT_KEY }, { C(B_BACKSPACE), 0 } }, "" },
         EditCase { "ctrl+a selects all", "250",
             { { "a", B_COMMAND_KEY | B_CONTROL_KEY }, { "7", 0 } }, "7" },
-        EditCase { "right at the end stays", "25",
-            { { C(B_RIGHT_ARROW), 0 }, { "0", 0 } }, "250" },
+        EditCase { "right at the end stays", "25", { { C(B_RIGHT_ARROW), 0 }, { "0", 0 } }, "250" },
         EditCase { "cut and paste move text", "250",
             { { C(B_HOME), B_SHIFT_KEY }, { "x", B_COMMAND_KEY }, { "1", 0 },
                 { "v", B_COMMAND_KEY } },
             "1250" },
-        EditCase { "multi-byte characters delete whole", "a\xc3\xa9",
-            { { C(B_BACKSPACE), 0 } }, "a" }),
+        EditCase {
+            "multi-byte characters delete whole", "a\xc3\xa9", { { C(B_BACKSPACE), 0 } }, "a" }),
     [](const ::testing::TestParamInfo<EditCase>& info) {
         std::string name;
         for (const char* c = info.param.name; *c != '\0'; c++)
@@ -103,8 +100,8 @@ TEST_F(ControlsTest, DisabledFieldRefusesFocusAndKeys)
 
 TEST_F(ControlsTest, TextViewSelectionCanBeSetAndRead)
 {
-    auto* view = new BTextView(BRect(10, 10, 200, 30), "text view", BRect(2, 0, 188, 20),
-        B_FOLLOW_LEFT | B_FOLLOW_TOP);
+    auto* view = new BTextView(
+        BRect(10, 10, 200, 30), "text view", BRect(2, 0, 188, 20), B_FOLLOW_LEFT | B_FOLLOW_TOP);
     fBackground->AddChild(view);
     view->SetText("curve.png");
     int32 start, finish;
@@ -130,8 +127,8 @@ TEST_F(ControlsTest, TabSkipsADisabledFieldAndSelectsTheNextFieldsText)
     const char* names[3] = { "main_rad", "sub_rad", "int_rad" };
     BTextControl* fields[3];
     for (int i = 0; i < 3; i++) {
-        fields[i] = new BTextControl(BRect(3, 10 + 20 * i, 98, 28 + 20 * i), names[i], "Radius",
-            "250", nullptr);
+        fields[i] = new BTextControl(
+            BRect(3, 10 + 20 * i, 98, 28 + 20 * i), names[i], "Radius", "250", nullptr);
         fields[i]->SetDivider(60);
         fBackground->AddChild(fields[i]);
     }
