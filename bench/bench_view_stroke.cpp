@@ -47,8 +47,8 @@ void ViewStrokeLine(benchmark::State& state)
     view->Sync();
     view->UnlockLooper();
     benchmark::DoNotOptimize(image.Bits());
-    state.counters["ns/stroke"] = benchmark::Counter(double(strokes),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/stroke"] = benchmark::Counter(
+        double(strokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(ViewStrokeLine)->Arg(1)->Arg(10);
 
@@ -57,8 +57,8 @@ void PainterStrokeLine(benchmark::State& state)
     const auto& points = ShortStepPoints();
     std::vector<uint32> pixels(size_t(501) * 504, 0xffd8d8d8);
     platform::Painter painter;
-    painter.SetTarget(platform::PixelBuffer { reinterpret_cast<uint8*>(pixels.data()), 501, 504,
-        501 * 4 });
+    painter.SetTarget(
+        platform::PixelBuffer { reinterpret_cast<uint8*>(pixels.data()), 501, 504, 501 * 4 });
     painter.SetAntialiasing(true);
     painter.SetHighColor(make_color(255, 0, 0));
     painter.SetPenSize(float(state.range(0)));
@@ -72,8 +72,8 @@ void PainterStrokeLine(benchmark::State& state)
     }
     painter.Flush();
     benchmark::DoNotOptimize(pixels.data());
-    state.counters["ns/stroke"] = benchmark::Counter(double(strokes),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/stroke"] = benchmark::Counter(
+        double(strokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(PainterStrokeLine)->Arg(1)->Arg(10);
 

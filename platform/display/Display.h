@@ -113,8 +113,8 @@ public:
     virtual void ResizeTo(int32 width, int32 height) = 0;
     virtual void SetTitle(const std::string& title) = 0;
     virtual void SetFlags(const NativeWindowSettings& settings) = 0; // movable...modal
-    virtual void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight,
-        int32 maxHeight) = 0;
+    virtual void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight)
+        = 0;
     // Kept above parent and closed with it (alerts, panels); null for none.
     virtual void SetTransientFor(NativeWindow* parent) = 0;
     // One 0xAARRGGBB value a pixel, row by row.
@@ -156,8 +156,9 @@ public:
 
     // A native window whose input is posted to target (the BWindow). Null
     // on failure.
-    virtual std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSettings& settings,
-        const BMessenger& target) = 0;
+    virtual std::unique_ptr<NativeWindow> CreateWindow(
+        const NativeWindowSettings& settings, const BMessenger& target)
+        = 0;
 
     // Starts a drag; the display answers the drop itself.
     virtual status_t StartDrag(DragRequest request) = 0;

@@ -41,10 +41,9 @@ constexpr int32 B_ANY_BYTES_PER_ROW = -1;
 
 class BBitmap {
 public:
-    BBitmap(BRect bounds, color_space space, bool acceptsViews = false,
-        bool needsContiguous = false);
-    BBitmap(BRect bounds, uint32 flags, color_space space,
-        int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
+    BBitmap(
+        BRect bounds, color_space space, bool acceptsViews = false, bool needsContiguous = false);
+    BBitmap(BRect bounds, uint32 flags, color_space space, int32 bytesPerRow = B_ANY_BYTES_PER_ROW);
     BBitmap(const BBitmap* source, bool acceptsViews = false, bool needsContiguous = false);
     virtual ~BBitmap();
 
@@ -75,8 +74,8 @@ public:
     // pixels, converting between the 32-bit spaces and B_CMAP8 when they
     // differ. Fast for one pixel at a time.
     void SetBits(const void* data, int32 length, int32 offset, color_space space);
-    status_t ImportBits(const void* data, int32 length, int32 bytesPerRow, int32 offset,
-        color_space space);
+    status_t ImportBits(
+        const void* data, int32 length, int32 bytesPerRow, int32 offset, color_space space);
     status_t ImportBits(const BBitmap* source);
 
     // Views (only for a bitmap that accepts them)

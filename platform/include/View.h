@@ -264,8 +264,8 @@ public:
     void FillRoundRect(BRect rect, float xRadius, float yRadius, pattern p = B_SOLID_HIGH);
     void StrokeTriangle(BPoint a, BPoint b, BPoint c, pattern p = B_SOLID_HIGH);
     void FillTriangle(BPoint a, BPoint b, BPoint c, pattern p = B_SOLID_HIGH);
-    void StrokePolygon(const BPoint* points, int32 count, bool closed = true,
-        pattern p = B_SOLID_HIGH);
+    void StrokePolygon(
+        const BPoint* points, int32 count, bool closed = true, pattern p = B_SOLID_HIGH);
     void FillPolygon(const BPoint* points, int32 count, pattern p = B_SOLID_HIGH);
 
     // Copies the bitmap's pixels: at a point (its top-left), scaled into a
@@ -305,8 +305,8 @@ public:
     // view when it is null. The BRect form drags an outline of rect.
     void DragMessage(BMessage* message, BBitmap* bitmap, drawing_mode mode, BPoint offset,
         BHandler* replyTo = nullptr);
-    void DragMessage(BMessage* message, BBitmap* bitmap, BPoint offset,
-        BHandler* replyTo = nullptr);
+    void DragMessage(
+        BMessage* message, BBitmap* bitmap, BPoint offset, BHandler* replyTo = nullptr);
     void DragMessage(BMessage* message, BRect rect, BHandler* replyTo = nullptr);
 
     // The layer's own. Children from bottom to top as they stack; what to
@@ -319,10 +319,8 @@ private:
     friend class BWindow;
     friend class BBitmap;
     friend struct platform::ViewCanvas;
-    friend class ViewTestAccess;
 
-    void _Attach(BWindow* window, BBitmap* bitmap, BLooper* looper,
-        platform::ViewCanvas* canvas);
+    void _Attach(BWindow* window, BBitmap* bitmap, BLooper* looper, platform::ViewCanvas* canvas);
     void _CallAttached();
     void _Detach();
     void _CallDetached();

@@ -25,8 +25,8 @@
 
 #include <atomic>
 #include <memory>
-#include <string>
 #include <new>
+#include <string>
 #include <vector>
 
 class BButton;
@@ -37,7 +37,7 @@ namespace platform {
 class NativeWindow;
 struct ViewCanvas;
 struct WindowShortcut;
-}
+} // namespace platform
 
 enum window_type {
     B_UNTYPED_WINDOW = 0,

@@ -168,7 +168,8 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
         std::memcpy(out, in, size_t(std::min(length, room)));
     } else if (in32 && fSpace == B_CMAP8) {
         for (int32 i = 0; i + 3 < length && i / 4 < room; i += 4) {
-            out[i / 4] = platform::IndexForColor(make_color(in[i + 2], in[i + 1], in[i], in[i + 3]));
+            out[i / 4]
+                = platform::IndexForColor(make_color(in[i + 2], in[i + 1], in[i], in[i + 3]));
         }
     } else if (space == B_CMAP8 && out32) {
         const rgb_color* map = platform::SystemColorMap();
@@ -185,8 +186,8 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
     }
 }
 
-status_t BBitmap::ImportBits(const void* data, int32 length, int32 bytesPerRow, int32 offset,
-    color_space space)
+status_t BBitmap::ImportBits(
+    const void* data, int32 length, int32 bytesPerRow, int32 offset, color_space space)
 {
     if (fBits == nullptr || data == nullptr)
         return B_BAD_VALUE;
@@ -194,13 +195,15 @@ status_t BBitmap::ImportBits(const void* data, int32 length, int32 bytesPerRow, 
         SetBits(data, length, offset, space);
         return B_OK;
     }
-    if (space != fSpace && !((space == B_RGB32 || space == B_RGBA32) && (fSpace == B_RGB32 || fSpace == B_RGBA32)))
+    if (space != fSpace
+        && !((space == B_RGB32 || space == B_RGBA32) && (fSpace == B_RGB32 || fSpace == B_RGBA32)))
         return B_BAD_VALUE;
     const int32 rows = fBounds.IntegerHeight() + 1;
     const int32 copy = std::min(bytesPerRow, fBytesPerRow);
     const uint8* in = static_cast<const uint8*>(data);
     for (int32 y = 0; y < rows && int32(y * bytesPerRow + copy) <= length; y++)
-        std::memcpy(fBits.get() + size_t(y) * fBytesPerRow, in + size_t(y) * bytesPerRow, size_t(copy));
+        std::memcpy(
+            fBits.get() + size_t(y) * fBytesPerRow, in + size_t(y) * bytesPerRow, size_t(copy));
     return B_OK;
 }
 

@@ -83,7 +83,10 @@ void BView::Pulse() { }
 void BView::FrameMoved(BPoint) { }
 void BView::FrameResized(float, float) { }
 void BView::WindowActivated(bool) { }
-bool BView::InvokeShortcut(uint32, uint32) { return false; }
+bool BView::InvokeShortcut(uint32, uint32)
+{
+    return false;
+}
 
 void BView::KeyDown(const char* bytes, int32 numBytes)
 {
@@ -241,8 +244,7 @@ BView* BView::FindView(const char* name) const
     return nullptr;
 }
 
-void BView::_Attach(BWindow* window, BBitmap* bitmap, BLooper* looper,
-    platform::ViewCanvas* canvas)
+void BView::_Attach(BWindow* window, BBitmap* bitmap, BLooper* looper, platform::ViewCanvas* canvas)
 {
     fWindow = window;
     fBitmap = bitmap;

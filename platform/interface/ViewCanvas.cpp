@@ -9,8 +9,8 @@ namespace {
 
 IntRect Intersection(const IntRect& a, const IntRect& b)
 {
-    return IntRect { std::max(a.left, b.left), std::max(a.top, b.top),
-        std::min(a.right, b.right), std::min(a.bottom, b.bottom) };
+    return IntRect { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
 }
 
 // Appends the parts of rect outside cut (up to four) to out.
@@ -137,4 +137,3 @@ bool ViewCanvas::TakeDirty(PixelRegion* region)
 }
 
 } // namespace platform
-

@@ -131,9 +131,8 @@ void BView::StrokeEllipse(BRect rect, pattern p)
 
 void BView::StrokeEllipse(BPoint center, float xRadius, float yRadius, pattern p)
 {
-    StrokeEllipse(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius,
-                      center.y + yRadius),
-        p);
+    StrokeEllipse(
+        BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius), p);
 }
 
 void BView::FillEllipse(BRect rect, pattern p)
@@ -144,9 +143,8 @@ void BView::FillEllipse(BRect rect, pattern p)
 
 void BView::FillEllipse(BPoint center, float xRadius, float yRadius, pattern p)
 {
-    FillEllipse(BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius,
-                    center.y + yRadius),
-        p);
+    FillEllipse(
+        BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius), p);
 }
 
 void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
@@ -292,8 +290,8 @@ void BView::Sync() const
     Flush();
 }
 
-void BView::DragMessage(BMessage* message, BBitmap* bitmap, drawing_mode mode, BPoint offset,
-    BHandler* replyTo)
+void BView::DragMessage(
+    BMessage* message, BBitmap* bitmap, drawing_mode mode, BPoint offset, BHandler* replyTo)
 {
     platform::KillPoint();
     _AssertLocked();

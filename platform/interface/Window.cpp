@@ -113,8 +113,7 @@ void BWindow::operator delete(void* pointer) noexcept
     ::operator delete(pointer);
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-    uint32 workspace)
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
     : BLooper(title)
 {
     window_look look;
@@ -124,8 +123,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     fType = type;
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-    uint32 flags, uint32 workspace)
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+    uint32 workspace)
     : BLooper(title)
 {
     _Init(frame, title, look, feel, flags, workspace);
@@ -336,7 +335,8 @@ void BWindow::_ResizeContent(float width, float height, bool fromDisplay)
     std::vector<uint8> storage(size_t(newWidth) * newHeight * 4, 255);
     for (int32 y = 0; y < std::min(oldHeight, newHeight); y++) {
         std::memcpy(storage.data() + size_t(y) * newWidth * 4,
-            canvas.storage.data() + size_t(y) * oldWidth * 4, size_t(std::min(oldWidth, newWidth)) * 4);
+            canvas.storage.data() + size_t(y) * oldWidth * 4,
+            size_t(std::min(oldWidth, newWidth)) * 4);
     }
     canvas.storage.swap(storage);
     canvas.SetBuffer(canvas.storage.data(), newWidth, newHeight, newWidth * 4);
@@ -366,8 +366,8 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
     }
 }
 
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-    float* maxHeight) const
+void BWindow::GetSizeLimits(
+    float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
 {
     if (minWidth != nullptr)
         *minWidth = fMinWidth;
@@ -570,8 +570,8 @@ void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHand
         return;
     key = uint32(std::tolower(int(key)));
     RemoveShortcut(key, modifiers);
-    fShortcuts.push_back(std::make_unique<platform::WindowShortcut>(platform::WindowShortcut {
-        key, modifiers & kShortcutModifiers, std::move(owned), target != nullptr ? target : this }));
+    fShortcuts.push_back(std::make_unique<platform::WindowShortcut>(platform::WindowShortcut { key,
+        modifiers & kShortcutModifiers, std::move(owned), target != nullptr ? target : this }));
 }
 
 void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)

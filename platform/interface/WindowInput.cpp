@@ -228,8 +228,7 @@ void BWindow::_RouteMouse(BMessage* message)
         if (fMouseView != nullptr) {
             BView* target = fMouseView;
             const BPoint local = ToView(target, where);
-            const bool inside = target->Bounds().Contains(local)
-                && windowTransit != B_EXITED_VIEW;
+            const bool inside = target->Bounds().Contains(local) && windowTransit != B_EXITED_VIEW;
             target->MouseMoved(local, inside ? B_INSIDE_VIEW : B_OUTSIDE_VIEW, nullptr);
             break;
         }
@@ -242,8 +241,8 @@ void BWindow::_RouteMouse(BMessage* message)
         // The hook above may have removed target from the window.
         if (target != nullptr && FindView(where) == target) {
             fLastMouseMovedView = target;
-            target->MouseMoved(
-                ToView(target, where), previous == target ? B_INSIDE_VIEW : B_ENTERED_VIEW, nullptr);
+            target->MouseMoved(ToView(target, where),
+                previous == target ? B_INSIDE_VIEW : B_ENTERED_VIEW, nullptr);
         }
         break;
     }

@@ -215,8 +215,7 @@ rgb_color BitmapPixel(const BBitmap* bitmap, int32 x, int32 y)
     return make_color(p[2], p[1], p[0], p[3]);
 }
 
-status_t WritePNG(const char* path, const uint8* bgra, int32 width, int32 height,
-    int32 bytesPerRow)
+status_t WritePNG(const char* path, const uint8* bgra, int32 width, int32 height, int32 bytesPerRow)
 {
     if (bgra == nullptr || width <= 0 || height <= 0)
         return B_BAD_VALUE;

@@ -53,18 +53,17 @@ bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 50000
 
 // Mouse
 void MoveMouse(BWindow* window, BPoint where);
-void PressMouse(BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON,
-    int32 clicks = 1);
+void PressMouse(
+    BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1);
 void ReleaseMouse(BWindow* window, BPoint where);
 // Move, press and release at a point, then wait for the window.
-void ClickAt(BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON,
-    int32 clicks = 1);
+void ClickAt(
+    BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1);
 // Clicks the centre of the named view; false when there is no such view.
 bool Click(BWindow* window, const char* viewName, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
 // Press at from, move in steps to to, release there; holdMicros is how long
 // the button stays down at from before moving.
-void DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps = 8,
-    bigtime_t holdMicros = 0);
+void DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps = 8, bigtime_t holdMicros = 0);
 
 // Keyboard: a key down and up (bytes as B_KEY_DOWN carries them: UTF-8 or a
 // key code such as B_TAB), each character of text in turn, and a command-key
@@ -83,7 +82,7 @@ rgb_color BitmapPixel(const BBitmap* bitmap, int32 x, int32 y);
 // or the bitmap's pixels. B_OK or an error.
 status_t WritePNG(const char* path, BWindow* window);
 status_t WritePNG(const char* path, const BBitmap* bitmap);
-status_t WritePNG(const char* path, const uint8* bgra, int32 width, int32 height,
-    int32 bytesPerRow);
+status_t WritePNG(
+    const char* path, const uint8* bgra, int32 width, int32 height, int32 bytesPerRow);
 
 } // namespace test

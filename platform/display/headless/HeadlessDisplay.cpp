@@ -102,8 +102,7 @@ void HeadlessWindow::SetFlags(const NativeWindowSettings& settings)
     fSettings.floating = settings.floating;
 }
 
-void HeadlessWindow::SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight,
-    int32 maxHeight)
+void HeadlessWindow::SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight)
 {
     std::lock_guard<std::mutex> guard(fLock);
     fSettings.minWidth = minWidth;
@@ -213,8 +212,8 @@ rgb_color HeadlessWindow::PixelAt(int32 x, int32 y) const
     return make_color(p[2], p[1], p[0], p[3]);
 }
 
-void HeadlessWindow::PostMouse(uint32 what, BPoint where, uint32 buttons, int32 clicks,
-    uint32 modifiers, int32 transit)
+void HeadlessWindow::PostMouse(
+    uint32 what, BPoint where, uint32 buttons, int32 clicks, uint32 modifiers, int32 transit)
 {
     BPoint screen;
     {
@@ -273,8 +272,8 @@ void HeadlessWindow::LeaveWindow()
     PostMouse(B_MOUSE_MOVED, where, buttons, 0, 0, B_EXITED_VIEW);
 }
 
-void HeadlessWindow::PostKey(uint32 what, const std::string& bytes, uint32 modifiers,
-    int32 key, int32 rawChar)
+void HeadlessWindow::PostKey(
+    uint32 what, const std::string& bytes, uint32 modifiers, int32 key, int32 rawChar)
 {
     if (modifiers & B_COMMAND_KEY)
         modifiers |= B_CONTROL_KEY; // the command key is Ctrl here
@@ -293,14 +292,13 @@ void HeadlessWindow::PostKey(uint32 what, const std::string& bytes, uint32 modif
     fTarget.SendMessage(&message);
 }
 
-void HeadlessWindow::PressKey(const std::string& bytes, uint32 modifiers, int32 key,
-    int32 rawChar)
+void HeadlessWindow::PressKey(const std::string& bytes, uint32 modifiers, int32 key, int32 rawChar)
 {
     PostKey(B_KEY_DOWN, bytes, modifiers, key, rawChar);
 }
 
-void HeadlessWindow::ReleaseKey(const std::string& bytes, uint32 modifiers, int32 key,
-    int32 rawChar)
+void HeadlessWindow::ReleaseKey(
+    const std::string& bytes, uint32 modifiers, int32 key, int32 rawChar)
 {
     PostKey(B_KEY_UP, bytes, modifiers, key, rawChar);
 }
@@ -365,8 +363,8 @@ HeadlessDisplay* HeadlessDisplay::Get()
     return dynamic_cast<HeadlessDisplay*>(GetDisplay());
 }
 
-std::unique_ptr<NativeWindow> HeadlessDisplay::CreateWindow(const NativeWindowSettings& settings,
-    const BMessenger& target)
+std::unique_ptr<NativeWindow> HeadlessDisplay::CreateWindow(
+    const NativeWindowSettings& settings, const BMessenger& target)
 {
     auto window = std::make_unique<HeadlessWindow>(settings, target);
     std::lock_guard<std::mutex> guard(fLock);

@@ -64,10 +64,10 @@ public:
     void LeaveWindow();
     // bytes: UTF-8 text or a key code such as B_LEFT_ARROW. rawChar defaults
     // to the first byte (lower case with the command key).
-    void PressKey(const std::string& bytes, uint32 modifiers = 0, int32 key = 0,
-        int32 rawChar = -1);
-    void ReleaseKey(const std::string& bytes, uint32 modifiers = 0, int32 key = 0,
-        int32 rawChar = -1);
+    void PressKey(
+        const std::string& bytes, uint32 modifiers = 0, int32 key = 0, int32 rawChar = -1);
+    void ReleaseKey(
+        const std::string& bytes, uint32 modifiers = 0, int32 key = 0, int32 rawChar = -1);
     void TypeKey(const std::string& bytes, uint32 modifiers = 0, int32 key = 0)
     {
         PressKey(bytes, modifiers, key);
@@ -83,10 +83,9 @@ public:
     void Dismiss();
 
 private:
-    void PostMouse(uint32 what, BPoint where, uint32 buttons, int32 clicks, uint32 modifiers,
-        int32 transit);
-    void PostKey(uint32 what, const std::string& bytes, uint32 modifiers, int32 key,
-        int32 rawChar);
+    void PostMouse(
+        uint32 what, BPoint where, uint32 buttons, int32 clicks, uint32 modifiers, int32 transit);
+    void PostKey(uint32 what, const std::string& bytes, uint32 modifiers, int32 key, int32 rawChar);
 
     BMessenger fTarget;
     mutable std::mutex fLock;
@@ -124,8 +123,8 @@ public:
     // The process's display when it is the headless one, else null.
     static HeadlessDisplay* Get();
 
-    std::unique_ptr<NativeWindow> CreateWindow(const NativeWindowSettings& settings,
-        const BMessenger& target) override;
+    std::unique_ptr<NativeWindow> CreateWindow(
+        const NativeWindowSettings& settings, const BMessenger& target) override;
     status_t StartDrag(DragRequest request) override;
     status_t SetClipboardText(Selection which, const std::string& text) override;
     status_t GetClipboardText(Selection which, std::string* text) override;

@@ -22,9 +22,11 @@ protected:
         window = new BWindow(BRect(50, 50, 249, 149), "Input", B_TITLED_WINDOW, 0);
         alpha = new RecorderView(BRect(0, 0, 49, 49), "alpha", B_WILL_DRAW | B_NAVIGABLE, &journal);
         beta = new RecorderView(BRect(60, 0, 159, 99), "beta", B_WILL_DRAW | B_NAVIGABLE, &journal);
-        gamma = new RecorderView(BRect(10, 10, 29, 29), "gamma", B_WILL_DRAW | B_NAVIGABLE, &journal);
+        gamma
+            = new RecorderView(BRect(10, 10, 29, 29), "gamma", B_WILL_DRAW | B_NAVIGABLE, &journal);
         label = new RecorderView(BRect(0, 60, 49, 79), "label", B_WILL_DRAW, &journal);
-        hidden = new RecorderView(BRect(170, 0, 189, 19), "hidden", B_WILL_DRAW | B_NAVIGABLE, &journal);
+        hidden = new RecorderView(
+            BRect(170, 0, 189, 19), "hidden", B_WILL_DRAW | B_NAVIGABLE, &journal);
         beta->AddChild(gamma);
         window->AddChild(alpha);
         window->AddChild(beta);
@@ -67,10 +69,8 @@ TEST_F(InputTest, PressGoesToTheDeepestViewUnderThePointerInItsCoordinates)
         BPoint where;
         const char* expected;
     } cases[] = {
-        { BPoint(5, 6), "down alpha 5,6" },
-        { BPoint(65, 5), "down beta 5,5" },
-        { BPoint(75, 15), "down gamma 5,5" },
-        { BPoint(89, 29), "down gamma 19,19" },
+        { BPoint(5, 6), "down alpha 5,6" }, { BPoint(65, 5), "down beta 5,5" },
+        { BPoint(75, 15), "down gamma 5,5" }, { BPoint(89, 29), "down gamma 19,19" },
         { BPoint(90, 30), "down beta 30,30" },
         { BPoint(175, 5), nullptr }, // hidden views take nothing
     };
@@ -98,8 +98,7 @@ TEST_F(InputTest, TheViewPressedGetsMovesAndReleaseUntilTheButtonIsUp)
     WaitForIdle(window);
     EXPECT_EQ(journal.Take(),
         (std::vector<std::string> { "moved-exited alpha 100,50", "moved-entered beta 40,50",
-            "moved-inside beta 41,50",
-            "moved-exited beta -40,20", "moved-entered alpha 20,20" }));
+            "moved-inside beta 41,50", "moved-exited beta -40,20", "moved-entered alpha 20,20" }));
 }
 
 TEST_F(InputTest, KeysGoToTheFocusViewAndTabWalksTheNavigableViews)
@@ -141,8 +140,7 @@ TEST_F(InputTest, EnterReachesTheDefaultButtonUnlessTheFocusViewKeepsIt)
     journal.Take();
 
     PressKey(window, "\n");
-    EXPECT_EQ(journal.Take(),
-        (std::vector<std::string> { "key alpha \n", "message label push" }));
+    EXPECT_EQ(journal.Take(), (std::vector<std::string> { "key alpha \n", "message label push" }));
 
     alpha->passKeysOn = false;
     PressKey(window, "\n");
@@ -177,8 +175,8 @@ TEST_F(InputTest, CommandKeysGoToTheShortcutHookBeforeTheFocusView)
     Shortcut(window, 'z');
     PressKey(window, "s");
     EXPECT_EQ(journal.Take(),
-        (std::vector<std::string> { "shortcut gamma s shift", "message beta quit",
-            "key alpha z", "key alpha s" }));
+        (std::vector<std::string> {
+            "shortcut gamma s shift", "message beta quit", "key alpha z", "key alpha s" }));
 }
 
 TEST_F(InputTest, ActivationReachesTheWindowAndItsViews)
@@ -208,8 +206,8 @@ TEST_F(InputTest, ScrollingMovesWhatAViewShowsAndWhereItIsHit)
 {
     ASSERT_TRUE(window->Lock());
     BView* list = new BView(BRect(0, 0, 99, 99), "list", B_FOLLOW_NONE, B_WILL_DRAW);
-    auto* row = new RecorderView(BRect(50, 50, 59, 59), "row", B_WILL_DRAW, &journal,
-        make_color(0, 128, 0));
+    auto* row = new RecorderView(
+        BRect(50, 50, 59, 59), "row", B_WILL_DRAW, &journal, make_color(0, 128, 0));
     list->AddChild(row);
     window->RemoveChild(alpha);
     window->RemoveChild(beta);

@@ -29,8 +29,8 @@ const rgb_color kBlue = make_color(0, 0, 255);
 
 TEST_F(WindowTest, FrameIsTheContentAreaWithInclusiveEdges)
 {
-    BWindow* window = new BWindow(BRect(100, 100, 700, 630), "Frame", B_TITLED_WINDOW,
-        B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
+    BWindow* window = new BWindow(
+        BRect(100, 100, 700, 630), "Frame", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
     ShownWindow shown(window);
     ASSERT_TRUE(window->Lock());
     EXPECT_EQ(window->Bounds(), BRect(0, 0, 600, 530));
@@ -103,8 +103,8 @@ TEST_F(WindowTest, ControlsStayAboveABackgroundViewAttachedLast)
     // As a main window builds itself: controls first, then a background
     // view that covers everything and holds a box of its own.
     BWindow* window = new BWindow(BRect(0, 0, 199, 99), "Stack", B_TITLED_WINDOW, 0);
-    auto* control = new RecorderView(BRect(10, 10, 49, 29), "control",
-        B_WILL_DRAW | B_NAVIGABLE, &journal, kRed);
+    auto* control = new RecorderView(
+        BRect(10, 10, 49, 29), "control", B_WILL_DRAW | B_NAVIGABLE, &journal, kRed);
     auto* background = new BView(window->Bounds(), nullptr, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0);
     background->SetViewColor(kPanel);
     auto* box = new RecorderView(BRect(100, 10, 149, 59), "box", B_WILL_DRAW, &journal, kBlue);
@@ -202,7 +202,8 @@ TEST_F(WindowTest, ResizeMovesAndStretchesViewsByTheirResizingModes)
     }
 
     // The window's own resize reaches its views the same way.
-    BView* stretched = new BView(BRect(0, 0, 199, 19), "bar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, 0);
+    BView* stretched
+        = new BView(BRect(0, 0, 199, 19), "bar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, 0);
     window->AddChild(stretched);
     window->ResizeBy(100, 0);
     EXPECT_EQ(window->Bounds(), BRect(0, 0, 299, 199));
@@ -370,8 +371,8 @@ TEST_F(WindowTest, ADialogStaysAboveTheWindowTheUserWasIn)
     EXPECT_TRUE(main->IsActive());
     main->Unlock();
 
-    BWindow* dialog = new BWindow(BRect(20, 20, 79, 59), "Alert", B_MODAL_WINDOW,
-        B_NOT_RESIZABLE | B_NOT_CLOSABLE);
+    BWindow* dialog = new BWindow(
+        BRect(20, 20, 79, 59), "Alert", B_MODAL_WINDOW, B_NOT_RESIZABLE | B_NOT_CLOSABLE);
     ShownWindow shownDialog(dialog);
     platform::HeadlessWindow* native = NativeOf(dialog);
     EXPECT_EQ(native->TransientFor(), main->NativeWindow());
