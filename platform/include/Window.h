@@ -211,7 +211,9 @@ private:
         uint32 workspace);
     void _RouteMouse(BMessage* message);
     void _RouteKey(BMessage* message);
-    bool _Navigate(bool backwards);
+    // Tab: the next navigable view; with the command key (Ctrl+Tab) the
+    // first navigable view of the next B_NAVIGABLE_JUMP group.
+    bool _Navigate(bool backwards, bool jump = false);
     bool _HandleShortcut(BMessage* message);
     void _ResizeContent(float width, float height, bool fromDisplay);
     void _ViewRemoved(BView* view);

@@ -98,7 +98,7 @@ void BView::KeyDown(const char* bytes, int32 numBytes)
         int32 mods = 0;
         if (BMessage* message = fWindow->CurrentMessage())
             message->FindInt32("modifiers", &mods);
-        fWindow->_Navigate((mods & B_SHIFT_KEY) != 0);
+        fWindow->_Navigate((mods & B_SHIFT_KEY) != 0, (mods & B_COMMAND_KEY) != 0);
     } else if (bytes[0] == B_ENTER && fWindow->DefaultButton() != nullptr) {
         BView* button = platform::ButtonView(fWindow->DefaultButton());
         if (button != nullptr && button != this && !button->IsHidden())

@@ -271,7 +271,7 @@ void BWindow::_RouteKey(BMessage* message)
     if (message->what != B_KEY_DOWN || length == 0)
         return;
     if (bytes[0] == B_TAB)
-        _Navigate((modifiers & B_SHIFT_KEY) != 0);
+        _Navigate((modifiers & B_SHIFT_KEY) != 0, (modifiers & B_COMMAND_KEY) != 0);
     else if (bytes[0] == B_ENTER && fDefaultButton != nullptr) {
         BView* button = platform::ButtonView(fDefaultButton);
         if (button != nullptr && !button->IsHidden())
@@ -304,16 +304,57 @@ bool BWindow::_HandleShortcut(BMessage* message)
     return false;
 }
 
-bool BWindow::_Navigate(bool backwards)
+namespace {
+
+void CollectJumpGroups(BView* view, std::vector<BView*>* out)
 {
-    std::vector<BView*> navigable;
-    CollectNavigable(fTopView, &navigable);
+    for (int32 i = 0; i < view->CountChildren(); i++) {
+        BView* child = view->ChildAt(i);
+        if (child->IsHidden())
+            continue;
+        if (child->Flags() & B_NAVIGABLE_JUMP)
+            out->push_back(child);
+        CollectJumpGroups(child, out);
+    }
+}
+
+bool Inside(const BView* view, const BView* ancestor)
+{
+    for (; view != nullptr; view = view->Parent()) {
+        if (view == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool BWindow::_Navigate(bool backwards, bool jump)
+{
+    // Stops in order; for a jump, each group's first navigable view (or
+    // the group itself), with the group it stands for.
+    std::vector<BView*> navigable, groups;
+    if (jump) {
+        std::vector<BView*> candidates;
+        CollectJumpGroups(fTopView, &candidates);
+        for (BView* group : candidates) {
+            std::vector<BView*> inside;
+            if (group->Flags() & B_NAVIGABLE)
+                inside.push_back(group);
+            CollectNavigable(group, &inside);
+            if (!inside.empty()) {
+                navigable.push_back(inside.front());
+                groups.push_back(group);
+            }
+        }
+    } else
+        CollectNavigable(fTopView, &navigable);
     if (navigable.empty())
         return false;
     const int32 count = int32(navigable.size());
     int32 index = -1;
-    for (int32 i = 0; i < count; i++) {
-        if (navigable[i] == fFocus)
+    for (int32 i = 0; i < count && fFocus != nullptr; i++) {
+        if (jump ? Inside(fFocus, groups[i]) : navigable[i] == fFocus)
             index = i;
     }
     int32 next;

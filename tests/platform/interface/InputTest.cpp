@@ -229,3 +229,29 @@ TEST_F(InputTest, ScrollingMovesWhatAViewShowsAndWhereItIsHit)
     delete beta;
     window->Unlock();
 }
+
+TEST_F(InputTest, CommandTabJumpsBetweenGroups)
+{
+    ASSERT_TRUE(window->Lock());
+    BView* first = new BView(BRect(0, 0, 49, 99), "first", B_FOLLOW_NONE, B_NAVIGABLE_JUMP);
+    BView* a1 = new BView(BRect(0, 0, 9, 9), "a1", B_FOLLOW_NONE, B_NAVIGABLE);
+    BView* a2 = new BView(BRect(0, 20, 9, 29), "a2", B_FOLLOW_NONE, B_NAVIGABLE);
+    first->AddChild(a1);
+    first->AddChild(a2);
+    BView* second = new BView(BRect(100, 0, 149, 99), "second", B_FOLLOW_NONE, B_NAVIGABLE_JUMP);
+    BView* b1 = new BView(BRect(0, 0, 9, 9), "b1", B_FOLLOW_NONE, B_NAVIGABLE);
+    second->AddChild(b1);
+    window->AddChild(first);
+    window->AddChild(second);
+    a2->MakeFocus();
+    window->Unlock();
+
+    PressKey(window, "\t", B_COMMAND_KEY);
+    EXPECT_EQ(Focus(), b1);
+    PressKey(window, "\t", B_COMMAND_KEY);
+    EXPECT_EQ(Focus(), a1);
+    PressKey(window, "\t", B_COMMAND_KEY | B_SHIFT_KEY);
+    EXPECT_EQ(Focus(), b1);
+    PressKey(window, "\t");
+    EXPECT_NE(Focus(), b1) << "a plain Tab goes on to the next navigable view";
+}
