@@ -7,8 +7,9 @@
 
 BRefFilter::~BRefFilter() = default;
 
-// The window is made locked by this thread, as every window is; it is
-// handed over when it is first shown (from this thread or any other).
+// The window is made locked by this thread, as every window is. The panel
+// lets go of that lock at once, so that any thread may set the panel up
+// before it is first shown; the first Show locks it and starts its thread.
 BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory,
     uint32 nodeFlavors, bool allowMultipleSelection, BMessage* message, BRefFilter* filter,
     bool modal, bool hideWhenDone)
@@ -18,6 +19,7 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
         target != nullptr ? *target : BMessenger(), directory, nodeFlavors,
         allowMultipleSelection, message, filter, hideWhenDone);
     fWindowMessenger = BMessenger(nullptr, fWindow);
+    fWindow->Unlock();
 }
 
 BFilePanel::~BFilePanel()
@@ -74,8 +76,6 @@ void BFilePanel::Show()
 
 void BFilePanel::Hide()
 {
-    if (!fStarted)
-        return; // never shown: hidden, and perhaps still locked by its maker
     PanelLock lock(fWindowMessenger);
     if (lock && !fWindow->IsHidden())
         fWindow->Hide();
@@ -83,8 +83,6 @@ void BFilePanel::Hide()
 
 bool BFilePanel::IsShowing() const
 {
-    if (!fStarted)
-        return false;
     PanelLock lock(fWindowMessenger);
     return lock && !fWindow->IsHidden();
 }

@@ -1,6 +1,7 @@
 #include "storage/FilePanelWindow.h"
 
 #include "storage/FilePanelPoseView.h"
+#include "storage/FilePanelTesting.h"
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -16,6 +17,7 @@
 #include <TextView.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,12 +62,47 @@ std::string ParentOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+std::mutex sOmitLock;
+std::string sOmitView;
+float sNextWidth = 0, sNextHeight = 0;
+
+BRect TakeFrame()
+{
+    std::lock_guard<std::mutex> lock(sOmitLock);
+    BRect frame(120, 100, 679, 489);
+    if (sNextWidth > 0 && sNextHeight > 0)
+        frame = BRect(120, 100, 120 + sNextWidth - 1, 100 + sNextHeight - 1);
+    sNextWidth = sNextHeight = 0;
+    return frame;
+}
+
+std::string TakeOmittedView()
+{
+    std::lock_guard<std::mutex> lock(sOmitLock);
+    std::string name;
+    name.swap(sOmitView);
+    return name;
+}
+
 } // namespace
+
+void SetNextFilePanelSize(float width, float height)
+{
+    std::lock_guard<std::mutex> lock(sOmitLock);
+    sNextWidth = width;
+    sNextHeight = height;
+}
+
+void OmitViewFromNextFilePanel(const char* name)
+{
+    std::lock_guard<std::mutex> lock(sOmitLock);
+    sOmitView = name != nullptr ? name : "";
+}
 
 FilePanelWindow::FilePanelWindow(BFilePanel* panel, file_panel_mode mode,
     const BMessenger& target, const entry_ref* directory, uint32 nodeFlavors,
     bool allowMultipleSelection, const BMessage* message, BRefFilter* filter, bool hideWhenDone)
-    : BWindow(BRect(120, 100, 679, 489), mode == B_SAVE_PANEL ? "Save" : "Open",
+    : BWindow(TakeFrame(), mode == B_SAVE_PANEL ? "Save" : "Open",
           B_TITLED_WINDOW, B_NOT_ZOOMABLE)
     , fPanel(panel)
     , fMode(mode)
@@ -76,7 +113,7 @@ FilePanelWindow::FilePanelWindow(BFilePanel* panel, file_panel_mode mode,
     , fHideWhenDone(hideWhenDone)
 {
     SetMessage(message);
-    SetSizeLimits(360, 10000, 240, 10000);
+    SetSizeLimits(300, 10000, 200, 10000);
     _BuildViews();
     std::string start = HomePath();
     if (directory != nullptr) {
@@ -124,7 +161,7 @@ void FilePanelWindow::_BuildViews()
 
     float nameTop = bottom - kMargin - buttonHeight;
     if (fMode == B_SAVE_PANEL) {
-        fName = new BTextControl(BRect(kMargin, 0, kMargin + 290, 10), "text view", "Name:", "",
+        fName = new BTextControl(BRect(kMargin, 0, kMargin + 240, 10), "text view", "Name:", "",
             nullptr, B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
         fName->SetDivider(be_plain_font->StringWidth("Name:") + 7);
         float width = 0, height = 0;
@@ -164,6 +201,21 @@ void FilePanelWindow::_BuildViews()
     fBackground->AddChild(fCancel);
     fBackground->AddChild(fDefault);
     SetDefaultButton(fDefault);
+
+    const std::string omit = TakeOmittedView();
+    if (omit == "text view" || omit == "cancel button" || omit == "HScrollBar") {
+        BView* view = fBackground->FindView(omit.c_str());
+        view->RemoveSelf();
+        if (view == fName)
+            fName = nullptr;
+        if (view == fCancel)
+            fCancel = nullptr;
+        if (view == fHorizontal) {
+            fHorizontal = nullptr;
+            fPoseView->SetScrollBars(nullptr, fVertical);
+        }
+        delete view;
+    }
 }
 
 void FilePanelWindow::SetMessage(const BMessage* message)
@@ -233,16 +285,18 @@ void FilePanelWindow::Refresh()
 
 void FilePanelWindow::SetSaveText(const char* text)
 {
+    fSaveText = text != nullptr ? text : "";
     if (fName == nullptr)
         return;
-    fName->SetText(text != nullptr ? text : "");
+    fName->SetText(fSaveText.c_str());
     fName->TextView()->SelectAll();
 }
 
 void FilePanelWindow::SetButtonLabel(file_panel_button button, const char* label)
 {
     BButton* target = button == B_CANCEL_BUTTON ? fCancel : fDefault;
-    target->SetLabel(label != nullptr ? label : "");
+    if (target != nullptr)
+        target->SetLabel(label != nullptr ? label : "");
 }
 
 void FilePanelWindow::Show()
@@ -323,7 +377,7 @@ void FilePanelWindow::MessageReceived(BMessage* message)
 
 void FilePanelWindow::_Selected(int32 index)
 {
-    if (index >= 0 && fName != nullptr && !fPoseView->Entries()[index].isDirectory)
+    if (index >= 0 && fMode == B_SAVE_PANEL && !fPoseView->Entries()[index].isDirectory)
         SetSaveText(fPoseView->Entries()[index].name.c_str());
     if (fPanel != nullptr)
         fPanel->SelectionChanged();
@@ -356,7 +410,7 @@ void FilePanelWindow::_Confirm()
         _SendOpen();
         return;
     }
-    const std::string name = fName->Text();
+    const std::string name = fName != nullptr ? std::string(fName->Text()) : fSaveText;
     if (name.empty()) {
         _Refuse("Please type a name for the file.");
         return;

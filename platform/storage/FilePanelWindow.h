@@ -72,6 +72,7 @@ private:
     bool fAllowMultipleSelection;
     bool fHideWhenDone;
     std::string fDirectory;
+    std::string fSaveText; // the name when there is no name field
 
     BView* fBackground = nullptr;
     FilePanelPoseView* fPoseView = nullptr;
