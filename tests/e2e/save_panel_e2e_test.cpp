@@ -1,0 +1,176 @@
+// "Save As..." in the real program under a private X server: the panel
+// opens, a format is chosen in its menu, a name typed, Save pressed, and
+// the file is read back by ImageMagick.
+//
+// Where to click is measured on a panel built the same way in this process
+// on the in-memory display, with the same fonts: without a window manager
+// the X server puts windows exactly where they ask to be.
+#include "Headless.h"
+#include "TranslatorSavePanel.h"
+#include "Xvfb.h"
+
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <Window.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+// Screen points of the panel's parts, measured on the in-memory display.
+struct PanelPoints {
+    BPoint formatField;
+    BPoint tiffItem;
+    BPoint nameField;
+    BPoint saveButton;
+    std::string tiffLabel;
+};
+
+BPoint ScreenCentre(BView* view)
+{
+    const BRect frame = view->ConvertToScreen(view->Bounds());
+    return BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+}
+
+PanelPoints MeasurePanel()
+{
+    test::StartHeadlessApp("application/x-vnd.whirligram-e2e-measure");
+    PanelPoints points;
+    BMessenger nowhere;
+    BMessage message('sfpl');
+    TranslatorSavePanel panel(
+        "TranslatorSavePanel", &nowhere, nullptr, 0, false, &message, nullptr, false, true);
+    BWindow* window = panel.Window();
+    panel.Show();
+    test::WaitForIdle(window);
+    auto* field = static_cast<BMenuField*>(test::FindView(window, "FormatMenuField"));
+    BMenu* menu = nullptr;
+    if (window->Lock()) {
+        points.formatField = field->ConvertToScreen(field->ButtonFrame()).LeftTop() + BPoint(10, 5);
+        points.nameField = ScreenCentre(window->FindView("text view"));
+        points.saveButton = ScreenCentre(window->FindView("default button"));
+        menu = field->Menu();
+        window->Unlock();
+    }
+    test::ClickAt(window, window->ConvertFromScreen(points.formatField));
+    WaitUntil([&] { return menu->Window() != nullptr; });
+    if (BWindow* popup = menu->Window(); popup != nullptr && popup->Lock()) {
+        for (int32 i = 0; i < menu->CountItems(); i++) {
+            auto* item = static_cast<TranslatorMenuItem*>(menu->ItemAt(i));
+            if (item->format == 'TIFF') {
+                const BRect frame = popup->ConvertToScreen(item->Frame());
+                points.tiffItem = BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+                points.tiffLabel = item->Label();
+            }
+        }
+        popup->Unlock();
+        test::PressKey(popup, "\x1b");
+    }
+    return points;
+}
+
+class SaveAsOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fServer.IsRunning()) << fServer.Error();
+        char pattern[] = "/tmp/whirligram-e2e-save-XXXXXX";
+        fHome = mkdtemp(pattern);
+        fPid = fork();
+        if (fPid == 0) {
+            setenv("DISPLAY", fServer.DisplayName().c_str(), 1);
+            setenv("HOME", fHome.c_str(), 1);
+            unsetenv("WHIRLIGRAM_DISPLAY");
+            if (!freopen((fHome + "/.out").c_str(), "w", stdout)
+                || !freopen((fHome + "/.err").c_str(), "w", stderr))
+                _exit(126);
+            execl(kProgram, kProgram, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (fPid > 0) {
+            kill(fPid, SIGKILL);
+            waitpid(fPid, nullptr, 0);
+        }
+        std::filesystem::remove_all(fHome);
+    }
+
+    std::string Run(const std::string& command, int* status = nullptr)
+    {
+        return test::RunWithDisplay(fServer.DisplayName(), command, status);
+    }
+    void ClickAt(BPoint where)
+    {
+        Run("xdotool mousemove --sync " + std::to_string(int(where.x)) + " "
+            + std::to_string(int(where.y)) + " click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    bool WindowNamed(const std::string& name)
+    {
+        return !Run("xdotool search --onlyvisible --name '^" + name + "$'").empty();
+    }
+
+    test::XvfbServer fServer;
+    std::string fHome;
+    pid_t fPid = -1;
+};
+
+} // namespace
+
+TEST_F(SaveAsOnX11, SavesTheImageInTheChosenFormatWhereTheUserSays)
+{
+    const PanelPoints points = MeasurePanel();
+    ASSERT_FALSE(points.tiffLabel.empty()) << "no TIFF item in the format menu";
+
+    ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Whirligram v1.2"); }));
+    // The main window is at (100, 100); a click on its empty left column
+    // gives it the keyboard, and Ctrl+S is "Save As...".
+    ClickAt(BPoint(150, 580));
+    Run("xdotool key --delay 50 ctrl+s");
+    ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Save Image"); })) << "the panel does not show";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Run("import -window root " WHIRLIGRAM_BINARY_DIR "/savepanel_x11.png");
+
+    ClickAt(points.formatField);
+    ClickAt(points.tiffItem);
+    ClickAt(points.nameField);
+    Run("xdotool key --delay 30 ctrl+a");
+    Run("xdotool type --delay 30 curve.tif");
+    ClickAt(points.saveButton);
+
+    const std::string path = fHome + "/curve.tif";
+    std::string identified;
+    EXPECT_TRUE(WaitUntil([&] {
+        int status = -1;
+        identified = Run("identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
+        return status == 0 && identified == "TIFF 501 x 504";
+    })) << "identify says: " << identified;
+    EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Save Image"); })) << "the panel stays";
+}
