@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kMarkWidth = 16;
 constexpr float kTextInset = 26; // the name starts here, after the mark
+constexpr float kTopInset = 2; // rows start below the frame line
 constexpr rgb_color kFolderFill = { 246, 206, 96, 255 };
 constexpr rgb_color kFolderEdge = { 150, 110, 30, 255 };
 constexpr rgb_color kPageEdge = { 120, 120, 120, 255 };
@@ -76,7 +77,7 @@ void FilePanelPoseView::SetEntries(std::vector<PoseEntry> entries)
 BRect FilePanelPoseView::RowFrame(int32 index) const
 {
     const BRect bounds = Bounds();
-    const float top = index * fRowHeight;
+    const float top = kTopInset + index * fRowHeight;
     return BRect(std::min(bounds.left, 0.0f), top,
         std::max(bounds.right, fContentWidth), top + fRowHeight - 1);
 }
@@ -136,11 +137,10 @@ void FilePanelPoseView::Draw(BRect updateRect)
 {
     SetHighColor(kListBackground);
     FillRect(updateRect);
-    if (fEntries.empty())
-        return;
-    const int32 first = std::max(int32(0), int32(std::floor(updateRect.top / fRowHeight)));
-    const int32 last
-        = std::min(CountEntries() - 1, int32(std::floor(updateRect.bottom / fRowHeight)));
+    const int32 first
+        = std::max(int32(0), int32(std::floor((updateRect.top - kTopInset) / fRowHeight)));
+    const int32 last = std::min(
+        CountEntries() - 1, int32(std::floor((updateRect.bottom - kTopInset) / fRowHeight)));
     BFont font;
     GetFont(&font);
     for (int32 i = first; i <= last; i++) {
@@ -153,6 +153,9 @@ void FilePanelPoseView::Draw(BRect updateRect)
         look::DrawText(this, fEntries[i].name.c_str(), row.left + kTextInset,
             look::CentredBaseline(font, row), look::kText);
     }
+    // A frame line on the view's edges, wherever it is scrolled to.
+    SetHighColor(look::kShadow);
+    StrokeRect(Bounds());
 }
 
 void FilePanelPoseView::MouseDown(BPoint where)
@@ -162,8 +165,8 @@ void FilePanelPoseView::MouseDown(BPoint where)
     int32 clicks = 1;
     if (Window() != nullptr && Window()->CurrentMessage() != nullptr)
         Window()->CurrentMessage()->FindInt32("clicks", &clicks);
-    const int32 index = int32(std::floor(where.y / fRowHeight));
-    if (where.y < 0 || index >= CountEntries()) {
+    const int32 index = int32(std::floor((where.y - kTopInset) / fRowHeight));
+    if (where.y < kTopInset || index >= CountEntries()) {
         Select(-1);
         return;
     }
@@ -230,7 +233,7 @@ void FilePanelPoseView::_UpdateScrollBars()
     const BRect bounds = Bounds();
     const float viewHeight = bounds.Height() + 1;
     const float viewWidth = bounds.Width() + 1;
-    const float contentHeight = CountEntries() * fRowHeight;
+    const float contentHeight = kTopInset * 2 + CountEntries() * fRowHeight;
     if (fVertical != nullptr) {
         const float max = std::max(0.0f, contentHeight - viewHeight);
         fVertical->SetRange(0, max);
@@ -256,11 +259,11 @@ void FilePanelPoseView::_ScrollToRow(int32 index)
     if (index < 0)
         return;
     const BRect bounds = Bounds();
-    const float top = index * fRowHeight;
+    const float top = RowFrame(index).top;
     const float bottom = top + fRowHeight - 1;
     float y = bounds.top;
     if (top < bounds.top)
-        y = top;
+        y = index == 0 ? 0 : top;
     else if (bottom > bounds.bottom)
         y = bottom - bounds.Height();
     if (y == bounds.top)

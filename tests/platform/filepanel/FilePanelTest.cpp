@@ -349,3 +349,32 @@ TEST_F(FilePanelTest, SetMessageKeepsACopySoTheCallerMayDeleteItsOwn)
     ASSERT_TRUE(recorder->WaitFor(1));
     EXPECT_EQ(recorder->At(0).what, uint32('repl'));
 }
+
+TEST_F(FilePanelTest, ScrollBarsFollowTheListAndKeepTheSelectionInSight)
+{
+    for (int i = 0; i < 60; i++)
+        folder.AddFile("file" + std::to_string(100 + i));
+    folder.AddFile(std::string(120, 'w'));
+    ShowPanel();
+    ASSERT_TRUE(test::Click(window, "PoseView"));
+    test::PressKey(window, std::string(1, B_END).c_str());
+    test::WaitForIdle(window);
+    ASSERT_TRUE(window->Lock());
+    auto* poses = static_cast<platform::FilePanelPoseView*>(window->FindView("PoseView"));
+    auto* vertical = static_cast<BScrollBar*>(window->FindView("VScrollBar"));
+    auto* horizontal = static_cast<BScrollBar*>(window->FindView("HScrollBar"));
+    float vMin, vMax, hMin, hMax;
+    vertical->GetRange(&vMin, &vMax);
+    horizontal->GetRange(&hMin, &hMax);
+    const BRect last = poses->RowFrame(poses->CountEntries() - 1);
+    const BRect visible = poses->Bounds();
+    const int32 selected = poses->Selection();
+    window->Unlock();
+    EXPECT_EQ(selected, 65 - 1);
+    EXPECT_GT(vMax, 0);
+    EXPECT_GT(hMax, 0) << "the long name needs sideways scrolling";
+    EXPECT_GE(last.top, visible.top);
+    EXPECT_LE(last.bottom, visible.bottom);
+    EXPECT_EQ(TextOf("CountVw"), "65 items");
+    test::WritePNG(WHIRLIGRAM_BINARY_DIR "/filepanel_scrolled.png", window);
+}
