@@ -26,7 +26,7 @@ TranslatorSavePanel::TranslatorSavePanel(const char* name, BMessenger* target,
     entry_ref* start_directory, uint32 node_flavors, bool allow_multiple_selection,
     BMessage* message, BRefFilter* filter, bool modal, bool hide_when_done)
     : BFilePanel(B_SAVE_PANEL, target, start_directory, node_flavors, allow_multiple_selection,
-          message, filter, modal, hide_when_done)
+        message, filter, modal, hide_when_done)
     , BHandler(name)
     , configwindow(nullptr)
     , formatpopupmenu(nullptr)
@@ -78,8 +78,8 @@ TranslatorSavePanel::TranslatorSavePanel(const char* name, BMessenger* target,
     settingsFrame.right = cancelFrame.left - 10;
     const float width = be_plain_font->StringWidth("Settings...") + 20;
     settingsFrame.left = settingsFrame.right - (width > 75 ? width : 75);
-    BButton* settings = new BButton(settingsFrame, "Settings", "Settings...",
-        new BMessage('sfps'), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
+    BButton* settings = new BButton(settingsFrame, "Settings", "Settings...", new BMessage('sfps'),
+        B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
     background->AddChild(settings);
     settings->SetTarget(this);
 
@@ -96,8 +96,8 @@ TranslatorSavePanel::TranslatorSavePanel(const char* name, BMessenger* target,
     what = message->what;
     InstallReplyMessage();
 
-    const float min_window_width = (window->Bounds().right - settings->Frame().left + 10)
-        + textview->Frame().right;
+    const float min_window_width
+        = (window->Bounds().right - settings->Frame().left + 10) + textview->Frame().right;
     window->SetSizeLimits(min_window_width, 10000, 250, 10000);
     if (window->Bounds().IntegerWidth() + 1 < min_window_width)
         window->ResizeTo(min_window_width, 300);
@@ -129,8 +129,7 @@ void TranslatorSavePanel::BuildMenu()
         int32 formatCount = 0;
         roster->GetOutputFormats(translators[i], &formats, &formatCount);
         for (int32 j = 0; j < formatCount; j++) {
-            if (formats[j].group == B_TRANSLATOR_BITMAP
-                && formats[j].type != B_TRANSLATOR_BITMAP) {
+            if (formats[j].group == B_TRANSLATOR_BITMAP && formats[j].type != B_TRANSLATOR_BITMAP) {
                 TranslatorMenuItem* item = new TranslatorMenuItem(
                     formats[j].name, new BMessage('sfpf'), translators[i], formats[j].type);
                 item->SetTarget(this);

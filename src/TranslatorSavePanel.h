@@ -38,8 +38,8 @@ public:
 class TranslatorSavePanel : public BFilePanel, public BHandler {
 public:
     TranslatorSavePanel(const char* name, BMessenger* target, entry_ref* start_directory,
-        uint32 node_flavors, bool allow_multiple_selection, BMessage* message,
-        BRefFilter* filter, bool modal, bool hide_when_done);
+        uint32 node_flavors, bool allow_multiple_selection, BMessage* message, BRefFilter* filter,
+        bool modal, bool hide_when_done);
     ~TranslatorSavePanel() override;
 
     void MessageReceived(BMessage* message) override;

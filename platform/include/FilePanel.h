@@ -70,8 +70,8 @@ enum {
 class BRefFilter {
 public:
     virtual ~BRefFilter();
-    virtual bool Filter(const entry_ref* ref, BNode* node, struct stat* stat,
-        const char* mimeType) = 0;
+    virtual bool Filter(const entry_ref* ref, BNode* node, struct stat* stat, const char* mimeType)
+        = 0;
 };
 
 class BFilePanel {

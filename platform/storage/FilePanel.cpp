@@ -15,9 +15,8 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
     bool modal, bool hideWhenDone)
 {
     (void)modal; // FIXME: a modal panel does not block its application's other windows yet.
-    fWindow = new platform::FilePanelWindow(this, mode,
-        target != nullptr ? *target : BMessenger(), directory, nodeFlavors,
-        allowMultipleSelection, message, filter, hideWhenDone);
+    fWindow = new platform::FilePanelWindow(this, mode, target != nullptr ? *target : BMessenger(),
+        directory, nodeFlavors, allowMultipleSelection, message, filter, hideWhenDone);
     fWindowMessenger = BMessenger(nullptr, fWindow);
     fWindow->Unlock();
 }

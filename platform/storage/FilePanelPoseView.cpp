@@ -39,7 +39,7 @@ bool NameBefore(const PoseEntry& a, const PoseEntry& b)
 
 FilePanelPoseView::FilePanelPoseView(BRect frame, uint32 resizingMode)
     : BView(frame, "PoseView", resizingMode,
-          B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE)
+        B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE)
 {
     SetViewColor(kListBackground);
     SetLowColor(kListBackground);
@@ -78,8 +78,8 @@ BRect FilePanelPoseView::RowFrame(int32 index) const
 {
     const BRect bounds = Bounds();
     const float top = kTopInset + index * fRowHeight;
-    return BRect(std::min(bounds.left, 0.0f), top,
-        std::max(bounds.right, fContentWidth), top + fRowHeight - 1);
+    return BRect(std::min(bounds.left, 0.0f), top, std::max(bounds.right, fContentWidth),
+        top + fRowHeight - 1);
 }
 
 void FilePanelPoseView::Select(int32 index)
@@ -237,8 +237,7 @@ void FilePanelPoseView::_UpdateScrollBars()
     if (fVertical != nullptr) {
         const float max = std::max(0.0f, contentHeight - viewHeight);
         fVertical->SetRange(0, max);
-        fVertical->SetProportion(
-            contentHeight <= viewHeight ? 1.0f : viewHeight / contentHeight);
+        fVertical->SetProportion(contentHeight <= viewHeight ? 1.0f : viewHeight / contentHeight);
         fVertical->SetSteps(fRowHeight, std::max(fRowHeight, viewHeight - fRowHeight));
         if (fVertical->Value() > max)
             fVertical->SetValue(max);
@@ -246,8 +245,7 @@ void FilePanelPoseView::_UpdateScrollBars()
     if (fHorizontal != nullptr) {
         const float max = std::max(0.0f, fContentWidth - viewWidth);
         fHorizontal->SetRange(0, max);
-        fHorizontal->SetProportion(
-            fContentWidth <= viewWidth ? 1.0f : viewWidth / fContentWidth);
+        fHorizontal->SetProportion(fContentWidth <= viewWidth ? 1.0f : viewWidth / fContentWidth);
         fHorizontal->SetSteps(10, std::max(10.0f, viewWidth - 20));
         if (fHorizontal->Value() > max)
             fHorizontal->SetValue(max);

@@ -99,11 +99,10 @@ void OmitViewFromNextFilePanel(const char* name)
     sOmitView = name != nullptr ? name : "";
 }
 
-FilePanelWindow::FilePanelWindow(BFilePanel* panel, file_panel_mode mode,
-    const BMessenger& target, const entry_ref* directory, uint32 nodeFlavors,
-    bool allowMultipleSelection, const BMessage* message, BRefFilter* filter, bool hideWhenDone)
-    : BWindow(TakeFrame(), mode == B_SAVE_PANEL ? "Save" : "Open",
-          B_TITLED_WINDOW, B_NOT_ZOOMABLE)
+FilePanelWindow::FilePanelWindow(BFilePanel* panel, file_panel_mode mode, const BMessenger& target,
+    const entry_ref* directory, uint32 nodeFlavors, bool allowMultipleSelection,
+    const BMessage* message, BRefFilter* filter, bool hideWhenDone)
+    : BWindow(TakeFrame(), mode == B_SAVE_PANEL ? "Save" : "Open", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
     , fPanel(panel)
     , fMode(mode)
     , fTarget(target)
@@ -137,16 +136,16 @@ void FilePanelWindow::_BuildViews()
     AddChild(fBackground);
 
     // The row above the list: up to the parent folder, home, the path.
-    BButton* parent = new BButton(BRect(kMargin, 8, kMargin + 59, 20), "ParentButton",
-        "Parent", new BMessage(kMsgParent));
-    BButton* home = new BButton(BRect(kMargin + 66, 8, kMargin + 125, 20), "HomeButton",
-        "Home", new BMessage(kMsgHome));
+    BButton* parent = new BButton(
+        BRect(kMargin, 8, kMargin + 59, 20), "ParentButton", "Parent", new BMessage(kMsgParent));
+    BButton* home = new BButton(
+        BRect(kMargin + 66, 8, kMargin + 125, 20), "HomeButton", "Home", new BMessage(kMsgHome));
     fBackground->AddChild(parent);
     fBackground->AddChild(home);
     const BRect buttonFrame = parent->Frame();
-    fPath = new BStringView(BRect(kMargin + 136, buttonFrame.top, right - kMargin,
-                                buttonFrame.bottom),
-        "PathView", "", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+    fPath = new BStringView(
+        BRect(kMargin + 136, buttonFrame.top, right - kMargin, buttonFrame.bottom), "PathView", "",
+        B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
     fBackground->AddChild(fPath);
 
     // The bottom line: the name at the left, the buttons at the right.
@@ -178,8 +177,8 @@ void FilePanelWindow::_BuildViews()
     const float barBottom = nameTop - 13;
     const float barTop = barBottom - (B_H_SCROLL_BAR_HEIGHT - 1);
     const float listRight = right - kMargin - B_V_SCROLL_BAR_WIDTH;
-    fPoseView = new FilePanelPoseView(
-        BRect(kMargin, kListTop, listRight, barTop - 1), B_FOLLOW_ALL);
+    fPoseView
+        = new FilePanelPoseView(BRect(kMargin, kListTop, listRight, barTop - 1), B_FOLLOW_ALL);
     fVertical = new BScrollBar(BRect(listRight + 1, kListTop, right - kMargin, barTop - 1),
         "VScrollBar", fPoseView, 0, 0, B_VERTICAL);
     fVertical->SetResizingMode(B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM);
@@ -398,8 +397,8 @@ void FilePanelWindow::_Opened(int32 index)
 
 void FilePanelWindow::_Refuse(const char* text)
 {
-    BAlert* alert = new BAlert(nullptr, text, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-        B_WARNING_ALERT);
+    BAlert* alert
+        = new BAlert(nullptr, text, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     if (alert != nullptr)
         alert->Go(nullptr);
 }
@@ -434,8 +433,8 @@ void FilePanelWindow::_Confirm()
     if (plain.Exists()) {
         const std::string text
             = "A file named \"" + name + "\" already exists. Do you want to replace it?";
-        BAlert* alert = new BAlert(nullptr, text.c_str(), "Cancel", "Replace", nullptr,
-            B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+        BAlert* alert = new BAlert(
+            nullptr, text.c_str(), "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
         if (alert == nullptr)
             return;
         BMessage* reply = new BMessage(kMsgReplace);

@@ -1,8 +1,8 @@
 // The program's save panel: how it adapts the platform's panel, the format
 // menu it builds from the roster, the reply it installs, the settings
 // window, and a whole save driven by input as a user would make it.
-#include "ProgramHarness.h"
 #include "TranslatorSavePanel.h"
+#include "ProgramHarness.h"
 
 #include "../platform/filepanel/PanelFixture.h"
 #include "storage/FilePanelTesting.h"
@@ -33,8 +33,8 @@ const translation_format kBitsOut
 // A translator that only announces formats, with or without a settings view.
 class AnnouncingTranslator : public BTranslator {
 public:
-    AnnouncingTranslator(const char* name, std::vector<translation_format> outputs,
-        BRect viewExtent = BRect())
+    AnnouncingTranslator(
+        const char* name, std::vector<translation_format> outputs, BRect viewExtent = BRect())
         : fName(name)
         , fOutputs(std::move(outputs))
         , fExtent(viewExtent)
@@ -53,8 +53,8 @@ public:
         *count = int32(fOutputs.size());
         return fOutputs.data();
     }
-    status_t Identify(BPositionIO*, const translation_format*, BMessage*, translator_info*,
-        uint32) override
+    status_t Identify(
+        BPositionIO*, const translation_format*, BMessage*, translator_info*, uint32) override
     {
         return B_NO_TRANSLATOR;
     }
@@ -98,12 +98,12 @@ const TestTranslators& Translators()
         TestTranslators added;
         BTranslatorRoster* roster = BTranslatorRoster::Default();
         roster->AddTranslator(new AnnouncingTranslator("raw only", { kBitsOut }), &added.rawOnly);
-        roster->AddTranslator(new AnnouncingTranslator("raw first",
-                                  { kBitsOut, Bitmap('TST2', "Second Format") }),
+        roster->AddTranslator(
+            new AnnouncingTranslator("raw first", { kBitsOut, Bitmap('TST2', "Second Format") }),
             &added.rawThenOther);
-        roster->AddTranslator(new AnnouncingTranslator("several",
-                                  { Bitmap('TST3', "Third A"), Bitmap('TST4', "Third B") },
-                                  BRect(0, 0, 199, 99)),
+        roster->AddTranslator(
+            new AnnouncingTranslator("several",
+                { Bitmap('TST3', "Third A"), Bitmap('TST4', "Third B") }, BRect(0, 0, 199, 99)),
             &added.several);
         return added;
     }();
@@ -139,8 +139,8 @@ protected:
         BMessenger target(nullptr, recorder);
         BMessage copy(message);
         entry_ref start(folder.Path(), ".");
-        panel = std::make_unique<TranslatorSavePanel>("TranslatorSavePanel", &target, &start, 0,
-            false, &copy, nullptr, false, true);
+        panel = std::make_unique<TranslatorSavePanel>(
+            "TranslatorSavePanel", &target, &start, 0, false, &copy, nullptr, false, true);
         window = panel->Window();
     }
 
@@ -160,7 +160,8 @@ protected:
         ASSERT_TRUE(popup->Lock());
         const BRect frame = menu->ItemAt(index)->Frame();
         popup->Unlock();
-        test::ClickAt(popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+        test::ClickAt(
+            popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
         ASSERT_TRUE(WaitUntil([&] { return menu->Window() == nullptr; }));
         test::WaitForIdle(window);
     }
@@ -278,7 +279,8 @@ TEST_F(SavePanel, AdaptsThePlatformPanelToMakeRoomForTheFormatRow)
     float minWidth, maxWidth, minHeight, maxHeight;
     window->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
     window->Unlock();
-    const float expectedMin = (plain.Window()->Bounds().right - settingsBefore.left + 10) + text.right;
+    const float expectedMin
+        = (plain.Window()->Bounds().right - settingsBefore.left + 10) + text.right;
     EXPECT_EQ(minWidth, expectedMin);
     EXPECT_EQ(minHeight, 250);
     EXPECT_EQ(maxWidth, 10000);
@@ -337,8 +339,8 @@ TEST_F(SavePanel, MenuOffersEachTranslatorsFirstBitmapFormatInRosterOrder)
     std::vector<TranslatorMenuItem*> items;
     for (int32 i = 0; i < menu->CountItems(); i++)
         items.push_back(dynamic_cast<TranslatorMenuItem*>(menu->ItemAt(i)));
-    const std::string shown = static_cast<BMenuField*>(window->FindView("FormatMenuField"))
-                                  ->ButtonLabel();
+    const std::string shown
+        = static_cast<BMenuField*>(window->FindView("FormatMenuField"))->ButtonLabel();
     window->Unlock();
 
     ASSERT_GE(items.size(), 8u);

@@ -83,7 +83,8 @@ PanelPoints MeasurePanel()
             auto* item = static_cast<TranslatorMenuItem*>(menu->ItemAt(i));
             if (item->format == 'TIFF') {
                 const BRect frame = popup->ConvertToScreen(item->Frame());
-                points.tiffItem = BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+                points.tiffItem
+                    = BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
                 points.tiffLabel = item->Label();
             }
         }
@@ -171,6 +172,7 @@ TEST_F(SaveAsOnX11, SavesTheImageInTheChosenFormatWhereTheUserSays)
         int status = -1;
         identified = Run("identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
         return status == 0 && identified == "TIFF 501 x 504";
-    })) << "identify says: " << identified;
+    })) << "identify says: "
+        << identified;
     EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Save Image"); })) << "the panel stays";
 }

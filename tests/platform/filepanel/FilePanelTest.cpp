@@ -268,7 +268,8 @@ TEST_F(FilePanelTest, AnExistingNameIsReplacedOnlyWhenTheUserAgrees)
     test::Click(window, "default button");
     BAlert* alert = WaitForAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(AlertText(alert), "A file named \"b.txt\" already exists. Do you want to replace it?");
+    EXPECT_EQ(
+        AlertText(alert), "A file named \"b.txt\" already exists. Do you want to replace it?");
     ASSERT_EQ(alert->CountButtons(), 2);
     EXPECT_STREQ(alert->ButtonAt(0)->Label(), "Cancel");
     EXPECT_STREQ(alert->ButtonAt(1)->Label(), "Replace");

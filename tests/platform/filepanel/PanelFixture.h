@@ -156,8 +156,8 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name)
     {
-        fPath = std::filesystem::temp_directory_path() / ("whirligram-" + name + "-"
-                    + std::to_string(getpid()));
+        fPath = std::filesystem::temp_directory_path()
+            / ("whirligram-" + name + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(fPath);
         std::filesystem::create_directories(fPath);
     }
