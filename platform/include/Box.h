@@ -28,6 +28,7 @@ public:
     void GetPreferredSize(float* width, float* height) override;
 
 private:
+    rgb_color fInitialViewColor;
     std::string fLabel;
     bool fHasLabel = false;
     border_style fBorder;

@@ -45,6 +45,7 @@ public:
     void OpenMenu(bool buttonHeld);
 
 private:
+    rgb_color fInitialViewColor;
     BMenu* fMenu;
     BMessenger fMenuWindow;
     std::string fLabel;

@@ -22,6 +22,7 @@ public:
     void GetPreferredSize(float* width, float* height) override;
 
 private:
+    rgb_color fInitialViewColor;
     std::string fText;
     alignment fAlignment = B_ALIGN_LEFT;
 };

@@ -12,6 +12,7 @@ BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, bor
     , fBorder(border)
 {
     SetFont(be_bold_font);
+    fInitialViewColor = ViewColor();
 }
 
 BBox::~BBox() = default;
@@ -33,7 +34,8 @@ void BBox::SetLabel(const char* label)
 void BBox::AttachedToWindow()
 {
     BView::AttachedToWindow();
-    if (Parent() != nullptr) {
+    // Drawn on the parent's colour unless given a colour of its own.
+    if (Parent() != nullptr && ViewColor() == fInitialViewColor) {
         SetViewColor(Parent()->ViewColor());
         SetLowColor(Parent()->ViewColor());
     }

@@ -27,6 +27,7 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
     , fLabel(label != nullptr ? label : "")
 {
     SetFont(be_plain_font);
+    fInitialViewColor = ViewColor();
     if (!fLabel.empty())
         fDivider = std::ceil(be_plain_font->StringWidth(fLabel.c_str())) + 7;
     if (fMenu != nullptr)
@@ -124,7 +125,8 @@ void BMenuField::Draw(BRect)
 void BMenuField::AttachedToWindow()
 {
     BView::AttachedToWindow();
-    if (Parent() != nullptr) {
+    // Drawn on the parent's colour unless given a colour of its own.
+    if (Parent() != nullptr && ViewColor() == fInitialViewColor) {
         SetViewColor(Parent()->ViewColor());
         SetLowColor(Parent()->ViewColor());
     }

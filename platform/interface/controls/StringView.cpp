@@ -13,6 +13,7 @@ BStringView::BStringView(
     , fText(text != nullptr ? text : "")
 {
     SetFont(be_plain_font);
+    fInitialViewColor = ViewColor();
 }
 
 BStringView::~BStringView() = default;
@@ -36,7 +37,8 @@ void BStringView::SetAlignment(alignment flag)
 void BStringView::AttachedToWindow()
 {
     BView::AttachedToWindow();
-    if (Parent() != nullptr) {
+    // Drawn on the parent's colour unless given a colour of its own.
+    if (Parent() != nullptr && ViewColor() == fInitialViewColor) {
         SetViewColor(Parent()->ViewColor());
         SetLowColor(Parent()->ViewColor());
     }
