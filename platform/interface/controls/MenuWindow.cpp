@@ -14,14 +14,6 @@
 
 namespace platform {
 
-namespace {
-
-// A release this soon after the opening press leaves the menu open, so a
-// click opens it and a second click chooses.
-constexpr bigtime_t kClickToOpenTime = 300000;
-
-} // namespace
-
 // The pop-up window of one open menu. Its thread handles every pointer and
 // key event itself (the pointer is grabbed, so events arrive also from
 // outside the window) instead of routing them to views.
@@ -36,7 +28,6 @@ public:
         , fButtonHeld(opening.buttonHeld)
         , fSiblings(opening.siblingFrames)
         , fOpenedIndex(opening.openedIndex)
-        , fOpenedAt(system_time())
     {
         fMenu->InvalidateLayout();
         const BRect bounds = fMenu->Bounds();
@@ -182,12 +173,10 @@ private:
             _Close(item);
             return;
         }
-        // The release that ends the opening click leaves the menu open.
-        if (wasHeld && !fEntered && system_time() - fOpenedAt < kClickToOpenTime)
-            return;
-        if (wasHeld && !fEntered)
-            return;
-        if (wasHeld)
+        // The release that ends the opening click, before the pointer went
+        // into the menu, leaves it open: a click opens, a second chooses.
+        // A drag through the menu released outside it closes it.
+        if (wasHeld && fEntered)
             _Close(nullptr);
     }
 
@@ -264,7 +253,6 @@ private:
     bool fButtonHeld;
     std::vector<BRect> fSiblings;
     int32 fOpenedIndex;
-    bigtime_t fOpenedAt;
     bool fEntered = false;
     bool fClosed = false;
 };
