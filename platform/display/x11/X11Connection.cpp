@@ -303,6 +303,9 @@ void Connection::Loop()
     while (true) {
         RunQueuedWork();
         RunTimers();
+        // XPending flushes what the work wrote and then reads what came. It
+        // must be the last thing before poll(): writing may read events off
+        // the socket into Xlib's buffer, where poll() would not see them.
         while (XPending(fDisplay)) {
             XEvent event;
             XNextEvent(fDisplay, &event);
@@ -317,7 +320,6 @@ void Connection::Loop()
                 fTimers.begin()->first - std::chrono::steady_clock::now());
             timeout = std::max(0, int(left.count()) + 1);
         }
-        XFlush(fDisplay);
         {
             std::lock_guard<std::mutex> guard(fQueueLock);
             if (fQuitting && fQueue.empty())
