@@ -228,11 +228,26 @@ void X11Window::HandleKey(XKeyEvent& e)
         if (special == B_FUNCTION_KEY)
             input.key = int32(B_F1_KEY + (symbol - XK_F1));
     } else {
-        if (text.empty() || uint8(text[0]) < 0x20 || text == "\x7f")
-            return; // nothing to type
-        input.bytes = text;
         KeySym base = XLookupKeysym(&plain, 0);
-        input.rawChar = base > 0 && base < 0x80 ? int32(base) : uint8(text[0]);
+        input.bytes = text;
+        input.rawChar = base > 0 && base < 0x80 ? int32(base) : int32(uint8(text[0]));
+    }
+    bool typesNothing = input.bytes.empty()
+        || (!special && (uint8(input.bytes[0]) < 0x20 || input.bytes == "\x7f"));
+    // A release says what its press said: the input method composes text
+    // only for presses, and the key's mapping may have changed in between.
+    if (down) {
+        if (typesNothing)
+            return;
+        fPressedKeys[e.keycode] = input;
+    } else {
+        auto pressed = fPressedKeys.find(e.keycode);
+        if (pressed == fPressedKeys.end())
+            return; // its press was not ours, or typed nothing
+        input.bytes = pressed->second.bytes;
+        input.rawChar = pressed->second.rawChar;
+        input.key = pressed->second.key;
+        fPressedKeys.erase(pressed);
     }
     fSink->Key(input);
 }

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::x11 {
@@ -155,6 +156,7 @@ private:
     bool fShown = false;
     bool fGrabbed = false;
     bool fNextPressRepeats = false;
+    std::unordered_map<unsigned, KeyInput> fPressedKeys; // by X key code
     int fWidth, fHeight;
     int fX, fY;
     // The request number of the program's latest move or resize: geometry
