@@ -65,6 +65,8 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
         return nullptr;
     std::unique_ptr<X11Display> display(new X11Display());
     display->fConnection = std::move(connection);
+    display->fHandle = std::make_shared<ConnectionHandle>();
+    display->fHandle->connection = display->fConnection.get();
     display->fConnection->Call(
         [&] { display->fSelections = std::make_unique<Selections>(*display->fConnection); });
     return display;
@@ -72,6 +74,10 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
 
 X11Display::~X11Display()
 {
+    {
+        std::lock_guard<std::mutex> guard(fHandle->lock);
+        fHandle->connection = nullptr;
+    }
     fConnection->Call([this] {
         fDrag.reset();
         fSelections.reset();
@@ -107,6 +113,7 @@ status_t X11Display::StartDrag(DragRequest request)
     setup.replyTo = request.replyTo;
     setup.sourceWindow = source->Target();
     setup.sourceId = source->Id();
+    setup.connectionHandle = fHandle;
 
     fConnection->Post([this, setup = std::move(setup)]() mutable {
         // A new drag ends the one before.

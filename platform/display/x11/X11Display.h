@@ -97,6 +97,7 @@ private:
     std::shared_ptr<Connection> fConnection;
     std::unique_ptr<Selections> fSelections; // made and deleted on the display thread
     std::unique_ptr<DragSource> fDrag; // display thread
+    std::shared_ptr<ConnectionHandle> fHandle; // for the drag's helper threads
     std::atomic<uint32> fModifiers { 0 };
 };
 

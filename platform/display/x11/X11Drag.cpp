@@ -582,15 +582,20 @@ void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
     copy->AddRef("directory", &directory);
     copy->AddString("name", name);
     BMessenger replyTo = fSetup.replyTo;
-    std::shared_ptr<Connection> connection = fConnection;
-    std::thread([connection, replyTo, copy, path, request] {
+    std::shared_ptr<ConnectionHandle> handle = fSetup.connectionHandle;
+    std::thread([handle, replyTo, copy, path, request] {
         BMessage reply;
         status_t sent = replyTo.SendMessage(copy.get(), &reply, 5000000, 600000000);
         struct stat info;
         bool written = sent == B_OK && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
             && info.st_size > 0;
-        connection->Post(
-            [connection, request, written] { Answer(*connection, request, written ? "S" : "E"); });
+        // The display may have closed meanwhile; then nobody waits any more.
+        std::lock_guard<std::mutex> guard(handle->lock);
+        if (Connection* connection = handle->connection) {
+            connection->Post([connection, request, written] {
+                Answer(*connection, request, written ? "S" : "E");
+            });
+        }
     }).detach();
 }
 

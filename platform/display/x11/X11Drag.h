@@ -27,10 +27,19 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform::x11 {
+
+// A connection that threads other than the display thread may post to for
+// as long as it lives: its owner clears the pointer, under the lock, before
+// the connection goes. Nobody but the owner keeps the connection alive.
+struct ConnectionHandle {
+    std::mutex lock;
+    Connection* connection = nullptr;
+};
 
 struct DragSetup {
     std::vector<uint8> imagePixels; // B, G, R, A
@@ -41,6 +50,7 @@ struct DragSetup {
     BMessenger replyTo; // receives B_COPY_TARGET
     BMessenger sourceWindow; // receives the B_MOUSE_UP that ends the drag
     ::Window sourceId = 0;
+    std::shared_ptr<ConnectionHandle> connectionHandle;
 };
 
 class DragSource : public EventTarget {
