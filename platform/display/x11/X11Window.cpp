@@ -460,13 +460,15 @@ void X11Window::Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int 
         return;
     for (const Area& area : clipped)
         fImage->Put(fBacking, fGC, area.x, area.y, area.width, area.height);
-    fImage->Finish();
     if (fShown) {
         for (const Area& area : clipped) {
             XCopyArea(display, fBacking, fWindow, fGC, area.x, area.y, unsigned(area.width),
                 unsigned(area.height), area.x, area.y);
         }
     }
+    // One round trip for both: once the server has read the pixels, they are
+    // on the screen too.
+    fImage->Finish();
     XFlush(display);
 }
 
