@@ -74,8 +74,9 @@ void XvfbServer::Start(const Options& options)
 
     std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x"
         + std::to_string(options.depth);
-    std::vector<std::string> args = { "Xvfb", "-displayfd", std::to_string(kDisplayFdInChild),
-        "-screen", "0", screen, "-nolisten", "tcp", "-noreset" };
+    std::vector<std::string> args
+        = { "Xvfb", "-displayfd", std::to_string(kDisplayFdInChild), "-screen", "0", screen,
+              "-nolisten", "tcp", options.endWithLastClient ? "-terminate" : "-noreset" };
     std::istringstream extra(options.extraArguments);
     for (std::string word; extra >> word;)
         args.push_back(word);

@@ -25,6 +25,9 @@ public:
         std::string extraArguments;
         // How long to wait for the server to accept connections.
         int startTimeoutMs = 15000;
+        // The server ends by itself when its last client goes, so that one
+        // kept for a whole process (and never stopped) does not outlive it.
+        bool endWithLastClient = false;
     };
 
     XvfbServer();

@@ -219,7 +219,7 @@ protected:
                     return true;
             }
             return false;
-        }));
+        })) << Run("xdotool getmouselocation; xwininfo -id " + IdText(*fSource));
         DragRequest request;
         request.message.what = B_SIMPLE_DATA;
         request.message.AddInt32("be:actions", B_COPY_TARGET);

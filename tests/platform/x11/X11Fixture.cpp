@@ -27,8 +27,18 @@ bool RecordingLooper::WaitFor(
     const std::function<bool(const std::vector<BMessage>&)>& check, int timeoutMs)
 {
     std::unique_lock<std::mutex> guard(fLock);
-    return fChanged.wait_for(
-        guard, std::chrono::milliseconds(timeoutMs), [&] { return check(fMessages); });
+    if (fChanged.wait_for(
+            guard, std::chrono::milliseconds(timeoutMs), [&] { return check(fMessages); }))
+        return true;
+    // Say what did come, to tell a lost event from a late one.
+    std::string codes;
+    for (const BMessage& message : fMessages) {
+        char code[5] = { char(message.what >> 24), char(message.what >> 16),
+            char(message.what >> 8), char(message.what), 0 };
+        codes += std::string(" ") + code;
+    }
+    ADD_FAILURE() << "waited " << timeoutMs << " ms; the window got:" << codes;
+    return false;
 }
 
 std::vector<BMessage> RecordingLooper::Messages()
@@ -73,7 +83,10 @@ NativeWindowSettings MainWindowSettings()
 
 void X11Test::SetUp()
 {
-    fServer = std::make_unique<XvfbServer>(ServerOptions());
+    XvfbServer::Options options = ServerOptions();
+    // A test that crashes leaves no server behind: it goes with its clients.
+    options.endWithLastClient = true;
+    fServer = std::make_unique<XvfbServer>(options);
     ASSERT_TRUE(fServer->IsRunning()) << fServer->Error();
     fServer->ExportDisplay();
     std::string why;

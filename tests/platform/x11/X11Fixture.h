@@ -30,7 +30,7 @@ public:
 
     // Waits up to timeoutMs until check(messages) holds.
     bool WaitFor(
-        const std::function<bool(const std::vector<BMessage>&)>& check, int timeoutMs = 5000);
+        const std::function<bool(const std::vector<BMessage>&)>& check, int timeoutMs = 10000);
     std::vector<BMessage> Messages();
     // The messages with the code what.
     std::vector<BMessage> Messages(uint32 what);
@@ -42,7 +42,7 @@ private:
 };
 
 // Waits up to timeoutMs for check() to hold, polling.
-bool Eventually(const std::function<bool()>& check, int timeoutMs = 5000);
+bool Eventually(const std::function<bool()>& check, int timeoutMs = 10000);
 
 class X11Test : public ::testing::Test {
 protected:

@@ -1,0 +1,332 @@
+// A real window of the interface kit on the X display: what the window
+// manager sees of it, input from the X server reaching the right view, the
+// clipboard, the close box, and pixels that match the in-memory display's.
+//
+// The display is made once per process, so these tests share one Xvfb and
+// one application for the whole run.
+#include "X11Fixture.h"
+
+#include "Headless.h"
+
+#include <Application.h>
+#include <Button.h>
+#include <TextControl.h>
+#include <View.h>
+#include <Window.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+namespace test {
+namespace {
+
+constexpr const char* kSignature = "application/x-vnd.Whirligram";
+
+// What the test's views heard, from the window's thread.
+struct Heard {
+    std::mutex lock;
+    std::vector<std::pair<std::string, BPoint>> presses; // view name, where in the view
+    std::string typed;
+};
+Heard sHeard;
+
+// A view that paints a fixed picture and tells what reaches it.
+class PaintView : public BView {
+public:
+    PaintView(BRect frame, const char* name, rgb_color colour)
+        : BView(frame, name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE)
+        , fColour(colour)
+    {
+        SetViewColor(216, 216, 216);
+    }
+    void Draw(BRect) override
+    {
+        SetHighColor(fColour);
+        FillRect(BRect(10, 10, 60, 40));
+        SetHighColor(255, 0, 0);
+        SetPenSize(3);
+        StrokeLine(BPoint(0, 0), BPoint(Bounds().right, Bounds().bottom));
+    }
+    void MouseDown(BPoint where) override
+    {
+        std::lock_guard<std::mutex> guard(sHeard.lock);
+        sHeard.presses.emplace_back(Name(), where);
+        MakeFocus(true);
+    }
+    void KeyDown(const char* bytes, int32 numBytes) override
+    {
+        std::lock_guard<std::mutex> guard(sHeard.lock);
+        sHeard.typed.append(bytes, size_t(numBytes));
+    }
+
+private:
+    rgb_color fColour;
+};
+
+// The window both displays show: the main window's frame and flags.
+BWindow* MakeTestWindow()
+{
+    auto* window = new BWindow(BRect(100, 100, 700, 630), "Whirligram v1.2", B_TITLED_WINDOW,
+        B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
+    // Attached last but, drawing nothing, it lies below its siblings.
+    auto* background = new BView(BRect(0, 0, 600, 530), nullptr, B_FOLLOW_ALL_SIDES, 0);
+    background->SetViewColor(216, 216, 216);
+    window->AddChild(new PaintView(BRect(101, 25, 600, 526), "canvas", make_color(0, 0, 255)));
+    window->AddChild(new PaintView(BRect(3, 30, 100, 200), "colours", make_color(0, 160, 0)));
+    window->AddChild(
+        new BTextControl(BRect(3, 235, 98, 250), "main_rad", "Main Radius", "250", nullptr));
+    window->AddChild(new BButton(BRect(20, 330, 80, 350), "draw", "Draw!", nullptr));
+    window->AddChild(background);
+    return window;
+}
+
+// Kept for the whole process, since the display is; it ends when the
+// process (its last client) does.
+XvfbServer& SharedServer()
+{
+    static XvfbServer* server = [] {
+        XvfbServer::Options options;
+        options.endWithLastClient = true;
+        auto* s = new XvfbServer(options);
+        s->ExportDisplay();
+        return s;
+    }();
+    return *server;
+}
+
+void StartApplication()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RunAppInBackground(new BApplication(kSignature)); });
+}
+
+std::string Shell(const std::string& command, int* status = nullptr)
+{
+    return RunWithDisplay(SharedServer().DisplayName(), command, status);
+}
+
+class X11KitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (getenv("WHIRLIGRAM_RENDER_TO"))
+            GTEST_SKIP() << "renders for another test";
+        ASSERT_TRUE(SharedServer().IsRunning()) << SharedServer().Error();
+        StartApplication();
+        {
+            std::lock_guard<std::mutex> guard(sHeard.lock);
+            sHeard.presses.clear();
+            sHeard.typed.clear();
+        }
+        fWindow = MakeTestWindow();
+        fMessenger = BMessenger(fWindow);
+        fWindow->Show();
+        ASSERT_TRUE(WaitForIdle(fWindow));
+        ASSERT_TRUE(fWindow->Lock());
+        auto* native = dynamic_cast<platform::x11::X11NativeWindow*>(fWindow->NativeWindow());
+        fWindow->Unlock();
+        ASSERT_TRUE(native) << "the window is not on the X display";
+        char id[32];
+        snprintf(id, sizeof id, "0x%lx", native->Id());
+        fId = id;
+        ASSERT_TRUE(Eventually([this] {
+            return Shell("xwininfo -id " + fId).find("IsViewable") != std::string::npos;
+        }));
+    }
+    void TearDown() override
+    {
+        // The window may be gone already: only the messenger knows.
+        if (fMessenger.LockTarget())
+            fWindow->Quit();
+    }
+
+    std::string Run(const std::string& command)
+    {
+        int status = 0;
+        std::string output = Shell(command, &status);
+        EXPECT_EQ(status, 0) << command << "\n" << output;
+        return output;
+    }
+
+    std::string FieldText()
+    {
+        std::string text;
+        if (fWindow->Lock()) {
+            if (auto* field = dynamic_cast<BTextControl*>(fWindow->FindView("main_rad")))
+                text = field->Text();
+            fWindow->Unlock();
+        }
+        return text;
+    }
+
+    BWindow* fWindow = nullptr;
+    BMessenger fMessenger;
+    std::string fId;
+};
+
+TEST_F(X11KitTest, WindowShowsItsTitleAndExactSizeAndCannotBeResized)
+{
+    std::string info = Run("xwininfo -id " + fId);
+    EXPECT_NE(info.find("Absolute upper-left X:  100"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  100"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 601"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 531"), std::string::npos) << info;
+    std::string props = Run("xprop -id " + fId);
+    EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Whirligram v1.2\""), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"whirligram\", \"Whirligram\""), std::string::npos)
+        << props;
+    EXPECT_NE(props.find("program specified minimum size: 601 by 531"), std::string::npos) << props;
+    EXPECT_NE(props.find("program specified maximum size: 601 by 531"), std::string::npos) << props;
+}
+
+TEST_F(X11KitTest, ClickReachesTheViewUnderThePointer)
+{
+    // (150, 60) in the window is (49, 35) in the canvas.
+    Run("xdotool mousemove --window " + fId + " 150 60 click 1 mousemove --window " + fId
+        + " 20 50 click 1");
+    ASSERT_TRUE(Eventually([] {
+        std::lock_guard<std::mutex> guard(sHeard.lock);
+        return sHeard.presses.size() == 2;
+    }));
+    std::lock_guard<std::mutex> guard(sHeard.lock);
+    EXPECT_EQ(sHeard.presses[0].first, "canvas");
+    EXPECT_EQ(sHeard.presses[0].second, BPoint(49, 35));
+    EXPECT_EQ(sHeard.presses[1].first, "colours");
+    EXPECT_EQ(sHeard.presses[1].second, BPoint(17, 20));
+}
+
+TEST_F(X11KitTest, TypingReachesTheFocusViewAndEditsAField)
+{
+    Run("xdotool mousemove --window " + fId + " 300 300 click 1");
+    Run("xdotool type --delay 20 'x7'");
+    ASSERT_TRUE(Eventually([] {
+        std::lock_guard<std::mutex> guard(sHeard.lock);
+        return sHeard.typed == "x7";
+    })) << sHeard.typed;
+
+    // Into the field's text, at its end.
+    Run("xdotool mousemove --window " + fId + " 90 242 click 1");
+    Run("xdotool key End BackSpace && xdotool type --delay 20 '9'");
+    EXPECT_TRUE(Eventually([this] { return FieldText() == "259"; })) << FieldText();
+}
+
+TEST_F(X11KitTest, FieldsCopyAndPasteThroughTheClipboard)
+{
+    std::string why;
+    std::unique_ptr<platform::x11::X11Display> other = platform::x11::X11Display::Open(&why);
+    ASSERT_TRUE(other) << why;
+
+    Run("xdotool mousemove --window " + fId + " 90 242 click 1");
+    Run("xdotool key ctrl+a ctrl+c");
+    std::string copied;
+    EXPECT_TRUE(Eventually([&] {
+        return other->GetClipboardText(platform::Selection::kClipboard, &copied) == B_OK
+            && copied == "250";
+    })) << copied;
+
+    other->SetClipboardText(platform::Selection::kClipboard, "123");
+    Run("xdotool key ctrl+a ctrl+v");
+    EXPECT_TRUE(Eventually([this] { return FieldText() == "123"; })) << FieldText();
+}
+
+TEST_F(X11KitTest, CloseBoxEndsTheWindow)
+{
+    // What a window manager sends for its close box.
+    ::Display* display = XOpenDisplay(SharedServer().DisplayName().c_str());
+    ASSERT_TRUE(display);
+    ::Window id = ::Window(strtoul(fId.c_str(), nullptr, 16));
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, id, False, NoEventMask, &event);
+    XCloseDisplay(display);
+
+    EXPECT_TRUE(Eventually([this] { return !fMessenger.IsValid(); }));
+    EXPECT_TRUE(Eventually([this] {
+        return Shell("xwininfo -id " + fId + " 2>&1").find("IsViewable") == std::string::npos;
+    }));
+}
+
+// The window as the in-memory display shows it, written by a child process
+// of this test (the display is chosen once per process).
+std::vector<uint8> HeadlessRendering(int* width, int* height)
+{
+    std::string path = "/tmp/whirligram-render-" + std::to_string(getpid()) + ".raw";
+    std::string command = "WHIRLIGRAM_DISPLAY=headless WHIRLIGRAM_RENDER_TO=" + path + " /proc/"
+        + std::to_string(getpid())
+        + "/exe --gtest_filter=X11KitRender.HeadlessRendering >/dev/null 2>&1";
+    int status = system(command.c_str());
+    std::vector<uint8> pixels;
+    std::ifstream in(path, std::ios::binary);
+    if (status != 0 || !in)
+        return pixels;
+    in.read(reinterpret_cast<char*>(width), sizeof *width);
+    in.read(reinterpret_cast<char*>(height), sizeof *height);
+    pixels.resize(size_t(*width) * *height * 4);
+    in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
+    unlink(path.c_str());
+    return pixels;
+}
+
+TEST(X11KitRender, HeadlessRendering)
+{
+    const char* path = getenv("WHIRLIGRAM_RENDER_TO");
+    if (!path)
+        GTEST_SKIP() << "only run by X11KitTest.ScreenMatchesTheInMemoryDisplay";
+    StartHeadlessApp(kSignature);
+    BWindow* window = MakeTestWindow();
+    window->Show();
+    ASSERT_TRUE(WaitForIdle(window));
+    int width = 601, height = 531;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&width), sizeof width);
+    out.write(reinterpret_cast<const char*>(&height), sizeof height);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            rgb_color c = WindowPixel(window, x, y);
+            uint8 pixel[4] = { c.blue, c.green, c.red, 255 };
+            out.write(reinterpret_cast<const char*>(pixel), 4);
+        }
+    }
+    ASSERT_TRUE(out.good());
+}
+
+TEST_F(X11KitTest, ScreenMatchesTheInMemoryDisplay)
+{
+    int expectedWidth = 0, expectedHeight = 0;
+    std::vector<uint8> expected = HeadlessRendering(&expectedWidth, &expectedHeight);
+    ASSERT_EQ(expectedWidth, 601);
+    ASSERT_EQ(expectedHeight, 531);
+
+    std::string ppm = Run("import -window " + fId + " -depth 8 ppm:-");
+    std::string header = "P6\n601 531\n255\n";
+    ASSERT_EQ(ppm.compare(0, header.size(), header), 0) << ppm.substr(0, 20);
+    ASSERT_EQ(ppm.size(), header.size() + size_t(601) * 531 * 3);
+    int wrong = 0;
+    for (int i = 0; i < 601 * 531; i++) {
+        const uint8* shot = reinterpret_cast<const uint8*>(ppm.data() + header.size() + i * 3);
+        const uint8* want = &expected[size_t(i) * 4];
+        if (shot[0] != want[2] || shot[1] != want[1] || shot[2] != want[0]) {
+            if (wrong++ < 5) {
+                ADD_FAILURE() << "pixel (" << i % 601 << ", " << i / 601 << "): screen "
+                              << int(shot[0]) << "," << int(shot[1]) << "," << int(shot[2])
+                              << " memory " << int(want[2]) << "," << int(want[1]) << ","
+                              << int(want[0]);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+} // namespace test
