@@ -427,7 +427,13 @@ TEST_F(SavePanel, WithoutATextViewItSaysSoOnceAndWorksAsAPlainPanel)
     testing::internal::CaptureStdout();
     MakePanel(BMessage('sfpl'));
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "Couldn't find necessary controls.\n");
+    // The main window traces its own messages on the same output; the line
+    // must stand once, on a line of its own.
+    const std::string line = "Couldn't find necessary controls.\n";
+    const size_t at = printed.find(line);
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_TRUE(at == 0 || printed[at - 1] == '\n') << printed;
+    EXPECT_EQ(printed.find(line, at + 1), std::string::npos) << printed;
     EXPECT_STREQ(window->Title(), "Save Image");
     EXPECT_EQ(test::FindView(window, "Settings"), nullptr);
     EXPECT_EQ(test::FindView(window, "FormatMenuField"), nullptr);
