@@ -291,9 +291,9 @@ TEST_F(SavePanel, AdaptsThePlatformPanelToMakeRoomForTheFormatRow)
 
 TEST_F(SavePanel, SettingsButtonIsAtLeast75WideAndOtherwiseFitsItsLabel)
 {
-    // FIXME: only the plain font's own size is measured here; the plain
-    // font cannot be changed for a test, so the other side of the rule
-    // (a label of 55 or less) is reached only by reading the code.
+    // FIXME: the plain font cannot be changed for a test, and in it
+    // "Settings..." measures about 45 pixels, so only the 75-pixel minimum
+    // is reached here; the label-width side of the rule is not.
     MakePanel(BMessage('sfpl'));
     const float label = be_plain_font->StringWidth("Settings...");
     const BRect frame = FrameOf(window, "Settings");
