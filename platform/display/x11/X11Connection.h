@@ -9,7 +9,8 @@
 //
 // Events are read on the display thread and handed to the EventTarget
 // registered for their window. Targets are registered and removed on the
-// display thread only. The display thread never takes a looper lock: it
+// display thread only. Timers (PostAfter) run there too, between events;
+// they serve the drag's waits for a drop target. The display thread never takes a looper lock: it
 // posts messages and returns, so a thread that holds a window's lock may
 // Call() into it without deadlock.
 #pragma once
