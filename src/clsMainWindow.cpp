@@ -79,6 +79,34 @@ void FillImageGrey(BBitmap* image)
     }
 }
 
+// Clearing races with a running drawing on purpose (see FillImageGrey). The
+// thread sanitizer is told so around the clear: its report of that race
+// often cannot name the clear, because by the time the drawing thread
+// touches a pixel the clear's own record of it is long gone, so a
+// suppression by name alone would not catch it.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+struct IntendedRace {
+    IntendedRace()
+    {
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    }
+    ~IntendedRace()
+    {
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    }
+};
+#else
+struct IntendedRace {
+    IntendedRace() { }
+};
+#endif
+
 int32 DrawerEntry(void* window)
 {
     return clsMainWindow::DrawImage(static_cast<clsMainWindow*>(window));
@@ -405,6 +433,7 @@ void clsMainWindow::SetDrawButton(const char* label, uint32 what)
 
 void clsMainWindow::Clear()
 {
+    const IntendedRace intended;
     FillImageGrey(Drawing->image);
     Drawing->DrawBitmap(Drawing->image, BPoint(0, 0));
 }

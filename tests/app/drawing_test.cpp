@@ -272,6 +272,27 @@ TEST(Drawing, ClearGreysTheWholeImage)
     EXPECT_EQ(notGrey, 0);
 }
 
+TEST(Drawing, ClearDuringADrawingNeitherStopsNorWaitsForIt)
+{
+    RunningProgram program;
+    SetFields(program, { "250", "225", "249", "100" }, false, false);
+    program.Handle(DRAW_BUTTON);
+    ASSERT_TRUE(program.WaitUntilTracing());
+    program.Handle(MENU_FILE_CLEAR);
+    // Cleared while the thread still holds the image: it did not wait.
+    EXPECT_NE(program.window->im_bit->LockLooperWithTimeout(0), B_OK);
+    EXPECT_EQ(program.DrawLabel(), "Stop");
+    ASSERT_TRUE(WaitFor([&] {
+        return program.Locked([](clsMainWindow* w) { return w->threadID == 0; });
+    }, 60000));
+    // The strokes made after the clear are there: the curve's last points.
+    const std::vector<BPoint> points = CurvePoints(250, 249, 100, false);
+    const std::vector<Pixel> pixels = ImagePixels(program);
+    const Pixel p = StrongestAround(pixels, points.back());
+    EXPECT_GT(p.red, 200);
+    EXPECT_LT(p.green, 110);
+}
+
 TEST(Drawing, StopEndsTheLongestDrawingAtOnce)
 {
     RunningProgram program;

@@ -14,6 +14,8 @@
 #include <TextControl.h>
 #include <TextView.h>
 
+#include "TranslatorSavePanel.h"
+
 #include <cstring>
 
 using programtest::RunningProgram;
@@ -227,6 +229,21 @@ TEST(MainWindow, ColourCommandsSetThePenColour)
         EXPECT_EQ(colour.green, c.green) << std::hex << c.what;
         EXPECT_EQ(colour.blue, c.blue) << std::hex << c.what;
     }
+}
+
+TEST(MainWindow, SaveAsShowsTheSavePanelMadeHiddenAtStart)
+{
+    RunningProgram program;
+    BWindow* panel = program.Locked([](clsMainWindow* w) { return w->savepanel->Window(); });
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsHidden());
+    program.Handle(MENU_FILE_SAVEAS);
+    EXPECT_TRUE(WaitFor([&] {
+        panel->Lock();
+        const bool shown = !panel->IsHidden();
+        panel->Unlock();
+        return shown;
+    }));
 }
 
 TEST(MainWindow, ThirdGearSwitchesTheThirdGearField)
