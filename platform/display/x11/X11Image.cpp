@@ -176,14 +176,12 @@ void UploadImage::Put(Drawable drawable, GC gc, int x, int y, int width, int hei
 {
     if (width <= 0 || height <= 0)
         return;
-    // Shared memory saves copying many pixels but costs a round trip to know
-    // the server is done with them; a small area travels faster in the
-    // request itself.
+    // Shared memory saves copying many pixels; a small area travels as fast
+    // in the request itself.
     bool small = size_t(width) * size_t(height) * 4 < kSmallAreaBytes;
     if (fShmInfo.shmaddr && !small) {
         XShmPutImage(
             fDisplay, drawable, gc, fImage, x, y, x, y, unsigned(width), unsigned(height), False);
-        fSharedPending = true;
     } else {
         // Xlib has copied the pixels into its request buffer when this returns.
         XPutImage(fDisplay, drawable, gc, fImage, x, y, x, y, unsigned(width), unsigned(height));
@@ -193,9 +191,7 @@ void UploadImage::Put(Drawable drawable, GC gc, int x, int y, int width, int hei
 void UploadImage::Finish()
 {
     // The segment may be overwritten only once the server has read it.
-    if (fSharedPending)
-        XSync(fDisplay, False);
-    fSharedPending = false;
+    XSync(fDisplay, False);
 }
 
 } // namespace platform::x11

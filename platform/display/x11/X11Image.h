@@ -46,7 +46,8 @@ public:
 
     // Display thread: sends the rectangle to the same place of drawable.
     void Put(Drawable drawable, GC gc, int x, int y, int width, int height);
-    // Display thread: waits until the server has read every Put so far.
+    // Display thread: waits until the server has carried out every request
+    // so far, Puts included.
     void Finish();
 
 private:
@@ -56,9 +57,8 @@ private:
     XImage* fImage = nullptr;
     XShmSegmentInfo fShmInfo {};
     bool fNativeLayout = false;
-    bool fSharedPending = false; // a shared-memory put not yet known read
     // Below this an area goes by plain XPutImage even when shared memory is
-    // there (measured on a local server: the round trip costs more).
+    // there (measured on a local server: no faster through the segment).
     static constexpr size_t kSmallAreaBytes = 64 * 1024;
     // Shifts and widths of the colour channels for the general conversion.
     int fRedShift = 0, fGreenShift = 0, fBlueShift = 0;

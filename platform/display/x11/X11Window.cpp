@@ -466,10 +466,10 @@ void X11Window::Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int 
                 unsigned(area.height), area.x, area.y);
         }
     }
-    // One round trip for both: once the server has read the pixels, they are
-    // on the screen too.
+    // One round trip for everything: once the server has answered, the
+    // shared pixels may be overwritten and the screen shows the new ones to
+    // any client that looks (a screenshot right after a window went idle).
     fImage->Finish();
-    XFlush(display);
 }
 
 } // namespace platform::x11
