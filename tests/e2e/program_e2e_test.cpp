@@ -265,6 +265,26 @@ TEST_F(ProgramOnX11, DrawsTheRedCurveTakesInputAndQuitsByTheCloseBox)
     EXPECT_NE(trace.find("'draw'"), std::string::npos) << trace;
 }
 
+TEST_F(ProgramOnX11, ClosingDuringTheLongestDrawingEndsCleanly)
+{
+    ASSERT_TRUE(WaitFor([&] {
+        const Screenshot s = Shot();
+        return s.Valid() && s.At(fLeft + 101 + 250, fTop + 25 + 250)[0] == 216;
+    }));
+    // "Int. Radius" 249 with the fixed angle off: about nine million points.
+    Click(94, 283);
+    Xdotool("key --delay 20 End BackSpace BackSpace BackSpace BackSpace");
+    Xdotool("type --delay 20 249");
+    Click(10, 413);
+    Click(50, 340);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
+    EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
+    const std::string trace = fProgram->ReadFile("out");
+    EXPECT_NE(trace.find("'draw'"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("'comp'"), std::string::npos) << "the drawing was not running";
+}
+
 TEST(ProgramWithoutDisplay, SaysSoAndFails)
 {
     Program program("");
