@@ -80,6 +80,14 @@ void X11Window::HandleEvent(XEvent& event)
         // A grab moving the pointer's owner is not the pointer moving.
         if (e.mode != NotifyNormal)
             break;
+        // With no window manager the focus may be the pointer root: the
+        // keys then go to the window under the pointer, which is thus the
+        // active one, and no focus event says so.
+        // An open menu of ours has the keys whatever the pointer does.
+        if (e.focus && e.detail != NotifyInferior && !fConnection.HasPopups()) {
+            fHasPointerFocus = event.type == EnterNotify;
+            UpdateActive();
+        }
         PointerInput input;
         input.kind = event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited;
         input.x = e.x;
@@ -127,17 +135,30 @@ void X11Window::HandleFocus(XFocusChangeEvent& e)
     // stopping being the active one; focus among subwindows is no change.
     if (e.mode == NotifyGrab || e.mode == NotifyUngrab)
         return;
-    if (e.detail == NotifyInferior || e.detail == NotifyPointer)
+    if (e.detail == NotifyInferior)
         return;
-    bool active = e.type == FocusIn;
+    if (e.detail == NotifyPointer)
+        fHasPointerFocus = e.type == FocusIn;
+    else
+        fHasFocus = e.type == FocusIn;
+    // The program lost the focus to another: its menus close.
+    if (e.type == FocusOut && fConnection.HasPopups())
+        fConnection.DismissPopups();
+    UpdateActive();
+}
+
+void X11Window::UpdateActive()
+{
+    bool active = fHasFocus || fHasPointerFocus;
+    if (active == fActive)
+        return;
+    fActive = active;
     if (fInputContext) {
         if (active)
             XSetICFocus(fInputContext);
         else
             XUnsetICFocus(fInputContext);
     }
-    if (!active && fConnection.HasPopups())
-        fConnection.DismissPopups();
     fSink->Activated(active);
 }
 

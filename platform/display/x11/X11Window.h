@@ -142,6 +142,7 @@ private:
     void HandleButton(XButtonEvent& event);
     void HandleConfigure(XConfigureEvent& event);
     void HandleFocus(XFocusChangeEvent& event);
+    void UpdateActive();
     bool IsAutoRepeatRelease(XKeyEvent& event);
 
     Connection& fConnection;
@@ -156,6 +157,11 @@ private:
     bool fShown = false;
     bool fGrabbed = false;
     bool fNextPressRepeats = false;
+    // The focus, given to the window or following the pointer (the pointer
+    // root, with no window manager); the window is active while it has either.
+    bool fHasFocus = false;
+    bool fHasPointerFocus = false;
+    bool fActive = false;
     std::unordered_map<unsigned, KeyInput> fPressedKeys; // by X key code
     int fWidth, fHeight;
     int fX, fY;

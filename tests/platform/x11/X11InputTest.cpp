@@ -293,6 +293,51 @@ TEST_F(X11InputTest, ActivationFollowsTheKeyboardFocus)
     EXPECT_TRUE(active);
 }
 
+// With no window manager and nobody setting the focus, the keys go to the
+// window under the pointer; that window is the active one.
+TEST_F(X11Test, WithoutWindowManagerTheWindowUnderThePointerIsActive)
+{
+    RecordingLooper* looper = nullptr;
+    NativeWindowSettings settings;
+    settings.x = 100;
+    settings.y = 100;
+    settings.width = 200;
+    settings.height = 200;
+    X11NativeWindow* window = MakeWindow(settings, &looper);
+    Run("xdotool mousemove 150 150");
+    ASSERT_TRUE(looper->WaitFor([](auto& m) { return Count(m, B_WINDOW_ACTIVATED) == 1; }));
+    Run("xdotool mousemove 600 600");
+    ASSERT_TRUE(looper->WaitFor([](auto& m) { return Count(m, B_WINDOW_ACTIVATED) == 2; }));
+    std::vector<BMessage> activations = looper->Messages(B_WINDOW_ACTIVATED);
+    bool active = false;
+    activations[0].FindBool("active", &active);
+    EXPECT_TRUE(active);
+    activations[1].FindBool("active", &active);
+    EXPECT_FALSE(active);
+
+    // The pointer going from the window into its menu closes nothing.
+    Run("xdotool mousemove 150 150");
+    RecordingLooper* menuLooper = nullptr;
+    NativeWindowSettings menu;
+    menu.kind = NativeWindowKind::kPopup;
+    menu.x = 250;
+    menu.y = 250;
+    menu.width = 80;
+    menu.height = 60;
+    X11NativeWindow* popup = MakeWindow(menu, &menuLooper);
+    Run("xdotool mousemove 280 280 mousemove 290 290");
+    ASSERT_TRUE(menuLooper->WaitFor([](auto& m) {
+        for (const BMessage& message : m) {
+            if (message.what == B_MOUSE_MOVED && Point(message, "where") == BPoint(40, 40))
+                return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(Count(menuLooper->Messages(), platform::kMsgPopupDismissed), 0u);
+    popup->Hide();
+    (void)window;
+}
+
 TEST_F(X11InputTest, CloseBoxAsksTheWindowToQuit)
 {
     // What a window manager sends when its close box is pressed.
