@@ -445,13 +445,6 @@ void clsMainWindow::StartDrawing()
     // thread would leave the first one running with no way to stop it.
     if (drawB->Message() != nullptr && drawB->Message()->what == STOP_DRAWING)
         return;
-    // A thread that was stopped may still be unwinding; collect it so that
-    // only one drawing thread ever exists.
-    if (threadID > 0) {
-        status_t exitValue;
-        wait_for_thread(threadID, &exitValue);
-        threadID = 0;
-    }
 
     SetDrawButton("Stop", STOP_DRAWING);
     Sync();
