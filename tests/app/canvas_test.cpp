@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Bitmap.h>
 #include <CheckBox.h>
+#include <Slider.h>
 #include <TextControl.h>
 
 #include <cstring>
@@ -197,26 +198,41 @@ TEST(Controls, StopWithoutADrawingSaysSoAndResetsTheButton)
     EXPECT_EQ(program.DrawLabel(), "Draw!");
 }
 
-TEST(Controls, TypingInAFieldSendsNothingAndDisabledShortcutsDoNothing)
+TEST(Controls, TypingEnterTheSliderAndDisabledShortcutsSendNothing)
 {
+    // Test failures would go into the captured output too: the checks come
+    // after the capture.
+    int storedRadius = 0;
+    int32 penWidth = 0;
+    std::string fieldText;
+    bool clicked = false;
     testing::internal::CaptureStdout();
     {
         RunningProgram program;
         test::WaitForIdle(program.window);
-        ASSERT_TRUE(test::Click(program.window, "main_rad"));
+        clicked = test::Click(program.window, "main_rad");
         test::TypeText(program.window, "7");
+        test::PressKey(program.window, "\n");
+        const char right[] = { B_RIGHT_ARROW, 0 };
+        clicked = test::Click(program.window, "pen_width") && clicked;
+        test::PressKey(program.window, right);
         test::Shortcut(program.window, 'G');
         test::Shortcut(program.window, 'P');
         test::WaitForIdle(program.window);
-        EXPECT_EQ(program.Locked([](clsMainWindow* w) { return w->main_R; }), 250);
+        program.Locked([&](clsMainWindow* w) {
+            storedRadius = w->main_R;
+            penWidth = w->pen_width->Value();
+            fieldText = w->main_rad->Text();
+        });
         // Ctrl+N is "Clear".
         test::Shortcut(program.window, 'N');
         test::WaitForIdle(program.window);
     }
     const std::string trace = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(trace.find("'MFps'"), std::string::npos);
-    EXPECT_EQ(trace.find("'MFpr'"), std::string::npos);
-    EXPECT_NE(trace.find("'MFnw'"), std::string::npos);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(fieldText, "7"); // the click selected the text, the typing replaced it
+    EXPECT_GT(penWidth, 1) << "the slider did not move";
+    EXPECT_EQ(storedRadius, 250);
     // Only the start-up choice, the idle pings and "Clear" reach the window.
     std::string codes;
     for (size_t at = trace.find("BMessage: '"); at != std::string::npos;
@@ -226,7 +242,8 @@ TEST(Controls, TypingInAFieldSendsNothingAndDisabledShortcutsDoNothing)
         if (code != "_IDL")
             codes += code + " ";
     }
-    EXPECT_EQ(codes, "red MFnw ");
+    EXPECT_EQ(codes, "red MFnw ")
+        << "Enter in a field, the slider or a disabled shortcut sent a message";
 }
 
 } // namespace
