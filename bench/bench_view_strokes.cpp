@@ -12,13 +12,26 @@
 
 namespace {
 
-// Successive points of the default curve (ring 250, gear 200, hole 100) in
-// steps of 0.01, and of a circle in steps of 0.75 pixels.
-std::vector<BPoint> Points(bool shortSteps)
+// Successive points in steps of 0.01 of the default curve (ring 250, gear
+// 200, hole 100), of a circle in steps of 0.75 pixels, and of the longest
+// curve (ring 250, gear 249, hole 100: steps of about a pixel, its first
+// million points).
+enum Steps { kDefaultCurve, kCircle, kLongestCurve };
+
+std::vector<BPoint> Points(Steps steps)
 {
     std::vector<BPoint> result;
+    if (steps == kLongestCurve) {
+        double t = 0;
+        for (int i = 0; i < 1000000; i++, t += 0.01) {
+            double x = 1.0 * std::cos(t) + 100.0 * std::cos(250 * t / 249) + 350;
+            double y = 1.0 * std::sin(t) - 100.0 * std::sin(250 * t / 249) + 250;
+            result.push_back(BPoint(float(x - 100), float(y)));
+        }
+        return result;
+    }
     for (double t = 0; t <= 500; t += 0.01) {
-        if (shortSteps) {
+        if (steps == kCircle) {
             result.push_back(BPoint(float(250 + 75 * std::cos(t)), float(252 + 75 * std::sin(t))));
         } else {
             double x = 50 * std::cos(t) + 100 * std::cos(1.25 * t) + 350;
@@ -31,8 +44,9 @@ std::vector<BPoint> Points(bool shortSteps)
 
 void ViewStrokeLine(benchmark::State& state)
 {
-    static const std::vector<BPoint> curve = Points(false), circle = Points(true);
-    const std::vector<BPoint>& points = state.range(1) ? circle : curve;
+    static const std::vector<BPoint> sets[] = { Points(kDefaultCurve), Points(kCircle),
+        Points(kLongestCurve) };
+    const std::vector<BPoint>& points = sets[state.range(1)];
     BBitmap image(BRect(0, 0, 500, 503), B_RGB32, true, true);
     BView* view = new BView(BRect(0, 0, 500, 503), "im_bit", B_FOLLOW_NONE,
         B_FULL_UPDATE_ON_RESIZE | B_PULSE_NEEDED | B_SUBPIXEL_PRECISE);
@@ -56,7 +70,14 @@ void ViewStrokeLine(benchmark::State& state)
     state.counters["ns/stroke"] = benchmark::Counter(double(strokes),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// Arguments: pen size, and 1 for 0.75-pixel steps (0 for the curve's own).
-BENCHMARK(ViewStrokeLine)->Args({ 1, 1 })->Args({ 10, 1 })->Args({ 1, 0 })->Args({ 10, 0 });
+// Arguments: pen size, and the points: 0 the default curve's, 1 0.75-pixel
+// steps, 2 the longest curve's.
+BENCHMARK(ViewStrokeLine)
+    ->Args({ 1, 1 })
+    ->Args({ 10, 1 })
+    ->Args({ 1, 0 })
+    ->Args({ 10, 0 })
+    ->Args({ 1, 2 })
+    ->Args({ 10, 2 });
 
 } // namespace
