@@ -57,12 +57,15 @@ struct PenStamps {
     int32 reachY = 0;
     int32 rows = 0;
     size_t stampBytes = 0;
-    std::unique_ptr<uint8[]> masks; // kSubPixels * kSubPixels stamps
+    // kSubPixels * kSubPixels stamps, each with a row of zeros above and
+    // below its own rows, so that a stamp can be read one row early or late
+    // (and a row one byte early) when two are stamped in one pass.
+    std::unique_ptr<uint8[]> masks;
 
     // The first row's coverage of the stamp for a sub-pixel offset.
     const uint8* At(int qx, int qy) const
     {
-        return masks.get() + size_t(qy * kSubPixels + qx) * stampBytes;
+        return masks.get() + size_t(qy * kSubPixels + qx) * stampBytes + kStampWidth;
     }
 
     void Build(float size)
@@ -70,11 +73,12 @@ struct PenStamps {
         penSize = size;
         const float outer = size / 2 + 0.5f;
         // Pixel x is touched when |x - (p + f)| < outer for some f in [0, 1):
-        // from p - ceil(outer) + 1 to p + ceil(outer).
+        // from p - ceil(outer) + 1 to p + ceil(outer). The last column of the
+        // stamp stays empty for the pens stamped.
         int32 reach = int32(std::ceil(outer));
         reachX = reachY = reach - 1;
         rows = 2 * reach;
-        stampBytes = size_t(rows) * kStampWidth;
+        stampBytes = size_t(rows + 2) * kStampWidth;
         masks.reset(new uint8[stampBytes * kSubPixels * kSubPixels]());
         for (int qy = 0; qy < kSubPixels; qy++) {
             for (int qx = 0; qx < kSubPixels; qx++) {
@@ -141,6 +145,11 @@ void StrokeGatherer::Begin(int32 width, int32 height, const IntRect& clip, float
         // about s * s / (8 * D); D is at least the inner radius r - 0.5.
         float spacing = std::min(0.85f, std::sqrt(0.16f * (penSize / 2 - 0.5f)));
         fStampSpacing2 = spacing * spacing;
+        for (int n = 0; n <= kMostStamps; n++) {
+            // A stroke gets n + 1 discs from n spacings on.
+            fStampCountFrom[n] = float(n) * float(n) * fStampSpacing2;
+            fStampStep[n] = n > 0 ? 1.0f / float(n) : 0.0f;
+        }
     }
 }
 
@@ -178,7 +187,15 @@ void StrokeGatherer::Clear()
     fDirty = IntRect { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
 }
 
-void StrokeGatherer::_Stamp(float cx, float cy)
+// Where the disc about (cx, cy) is stamped: the stamp for its sub-pixel
+// offset and the mask position of the stamp's first pixel.
+struct StrokeGatherer::Placement {
+    const uint8* stamp;
+    int32 ox;
+    int32 oy;
+};
+
+inline StrokeGatherer::Placement StrokeGatherer::_Place(float cx, float cy) const
 {
     int32 px = FloorInt(cx);
     int32 py = FloorInt(cy);
@@ -189,12 +206,21 @@ void StrokeGatherer::_Stamp(float cx, float cy)
     if (qy == kSubPixels)
         qy = 0, py++;
     const PenStamps& stamps = *fStamps;
-    const uint8* stamp = stamps.At(qx, qy);
-    const int32 ox = px - stamps.reachX;
-    const int32 oy = py - stamps.reachY;
-    const int32 rows = stamps.rows;
-    if (ox < fClip.left || oy < fClip.top || ox + kStampWidth - 1 > fClip.right
-        || oy + rows - 1 > fClip.bottom) {
+    return Placement { stamps.At(qx, qy), px - stamps.reachX, py - stamps.reachY };
+}
+
+inline bool StrokeGatherer::_Inside(int32 ox, int32 oy, int32 rows) const
+{
+    return ox >= fClip.left && oy >= fClip.top && ox + kStampWidth - 1 <= fClip.right
+        && oy + rows - 1 <= fClip.bottom;
+}
+
+void StrokeGatherer::_Stamp(const Placement& at)
+{
+    const uint8* stamp = at.stamp;
+    const int32 ox = at.ox, oy = at.oy;
+    const int32 rows = fStamps->rows;
+    if (!_Inside(ox, oy, rows)) {
         _StampClipped(stamp, ox, oy, rows);
         return;
     }
@@ -211,6 +237,71 @@ void StrokeGatherer::_Stamp(float cx, float cy)
 #endif
     }
     _Touch(ox, oy, ox + kStampWidth - 1, oy + rows - 1);
+}
+
+void StrokeGatherer::_StampStroke(float ax, float ay, float bx, float by, float length2)
+{
+    if (ax != fLastX || ay != fLastY)
+        _Stamp(_Place(ax, ay));
+    if (length2 <= fStampSpacing2) {
+        _Stamp(_Place(bx, by));
+        return;
+    }
+    const float dx = bx - ax, dy = by - ay;
+    // n discs for a stroke of length L: n = floor(L / spacing) + 1, counted
+    // from the pen's squared multiples of the spacing. A square root and two
+    // divisions here would hold up the stamps' addresses by some 40 cycles.
+    int n = 2;
+    while (n < kMostStamps && length2 >= fStampCountFrom[n])
+        n++;
+    const float step = fStampStep[n];
+    // Discs 1 to n - 1 along the stroke and n at its end, two at a time.
+    auto place = [&](int i) {
+        return i == n ? _Place(bx, by)
+                      : _Place(ax + dx * (step * float(i)), ay + dy * (step * float(i)));
+    };
+    int i = 1;
+    for (; i < n; i += 2)
+        _StampPair(place(i), place(i + 1));
+    if (i == n)
+        _Stamp(place(n));
+}
+
+// Two discs less than a pixel apart, in one pass over their rows: each mask
+// row is read and written once, not twice in quick succession (the second
+// read would wait for the first write to reach the cache).
+void StrokeGatherer::_StampPair(const Placement& a, const Placement& b)
+{
+    const int32 rows = fStamps->rows;
+    const int32 ox = std::min(a.ox, b.ox), oy = std::min(a.oy, b.oy);
+    const int32 shiftA = a.ox - ox, shiftB = b.ox - ox;
+    const int32 downA = a.oy - oy, downB = b.oy - oy;
+    const int32 height = rows + std::max(downA, downB);
+    if ((shiftA | shiftB | downA | downB) > 1 || !_Inside(ox, oy, height)) {
+        _Stamp(a);
+        _Stamp(b);
+        return;
+    }
+    // A stamp one pixel further right is read one byte early: its last
+    // column is empty and the byte before its first is the row above's
+    // last (or the zero row's). One row further down, it is read a row
+    // early: the zero row above it.
+    const uint8* sa = a.stamp - shiftA - downA * kStampWidth;
+    const uint8* sb = b.stamp - shiftB - downB * kStampWidth;
+    const ptrdiff_t stride = fStride;
+    uint8* m = fMask + ptrdiff_t(oy) * stride + ox;
+    for (int32 y = 0; y < height; y++, m += stride, sa += kStampWidth, sb += kStampWidth) {
+#if defined(__SSE2__)
+        __m128i s = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sa)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb)));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m), _mm_max_epu8(s, d));
+#else
+        for (int x = 0; x < kStampWidth; x++)
+            m[x] = std::max({ m[x], sa[x], sb[x] });
+#endif
+    }
+    _Touch(ox, oy, ox + kStampWidth - 1, oy + height - 1);
 }
 
 void StrokeGatherer::_StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows)

@@ -41,17 +41,7 @@ struct StrokeGatherer {
             float dx = bx - ax, dy = by - ay;
             float length2 = dx * dx + dy * dy;
             if (length2 <= kLongestStampedStroke2) {
-                if (ax != fLastX || ay != fLastY)
-                    _Stamp(ax, ay);
-                if (length2 <= fStampSpacing2) {
-                    _Stamp(bx, by);
-                } else {
-                    int n = int(std::sqrt(length2 / fStampSpacing2)) + 1;
-                    float step = 1.0f / float(n);
-                    for (int i = 1; i < n; i++)
-                        _Stamp(ax + dx * (step * float(i)), ay + dy * (step * float(i)));
-                    _Stamp(bx, by);
-                }
+                _StampStroke(ax, ay, bx, by, length2);
                 fLastX = bx, fLastY = by;
                 return;
             }
@@ -73,7 +63,12 @@ struct StrokeGatherer {
     static constexpr float kLongestStampedStroke2 = 16.0f;
 
 private:
-    void _Stamp(float cx, float cy);
+    struct Placement;
+    Placement _Place(float cx, float cy) const;
+    bool _Inside(int32 ox, int32 oy, int32 rows) const;
+    void _StampStroke(float ax, float ay, float bx, float by, float length2);
+    void _Stamp(const Placement& at);
+    void _StampPair(const Placement& a, const Placement& b);
     void _StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows);
     void _Bresenham(float ax, float ay, float bx, float by);
     void _Capsule(float ax, float ay, float bx, float by);
@@ -108,6 +103,11 @@ private:
     uint8 fTable[kTableSize + 1];
 
     float fStampSpacing2 = 0;
+    // The longest stamped stroke (4 pixels) at the smallest spacing (0.4)
+    // gets 11 discs.
+    static constexpr int kMostStamps = 11;
+    float fStampCountFrom[kMostStamps + 1] = {}; // (n * spacing)^2: n + 1 discs from there on
+    float fStampStep[kMostStamps + 1] = {}; // 1 / n
     PenStamps* fStamps = nullptr; // the entry of fStampCache in use, or none
     static constexpr int kStampCacheSize = 3;
     std::unique_ptr<PenStamps> fStampCache[kStampCacheSize];
