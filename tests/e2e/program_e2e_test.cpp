@@ -169,10 +169,12 @@ protected:
     {
         return test::RunWithDisplay(fServer.DisplayName(), "xdotool " + arguments);
     }
-    // Clicks at a point in the window's content coordinates.
+    // Clicks at a point in the window's content coordinates. (No --sync: it
+    // waits for a pointer motion, which never comes when the pointer is
+    // there already; the server takes the motion and the click in order.)
     void Click(int x, int y)
     {
-        Xdotool("mousemove --sync " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y)
+        Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y)
             + " click 1");
     }
     Screenshot Shot() { return TakeScreenshot(fServer.DisplayName()); }
