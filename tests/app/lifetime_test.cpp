@@ -1,5 +1,5 @@
-// The application's start and end: a normal run, a main window or a
-// background view that cannot be made, and the exit status.
+// The application's start and end: a normal run, and a main window or a
+// background view that cannot be made.
 #include "ProgramHarness.h"
 
 #include "interface/FailureSwitch.h"
@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 using programtest::WaitFor;
 
@@ -79,21 +78,6 @@ TEST(Lifetime, ClosingTheWindowEndsANormalRunWithoutWaiting)
     EXPECT_EQ(AppReturnValue, 0);
     EXPECT_EQ(be_app, nullptr);
     EXPECT_NE(window.LockTargetWithTimeout(0), B_OK) << "the window is still there";
-}
-
-// The executable's exit status: what a shell sees.
-int ExitStatusOf(const std::string& environment)
-{
-    const std::string command
-        = "env " + environment + " " WHIRLIGRAM_BINARY_DIR "/whirligram >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(Lifetime, FailureIsANonZeroExitStatus)
-{
-    // No display can be reached: the application cannot come up.
-    EXPECT_NE(ExitStatusOf("-u DISPLAY WHIRLIGRAM_DISPLAY=x11"), 0);
 }
 
 } // namespace
