@@ -395,6 +395,35 @@ inline void CapsuleBlock(uint8* mask, int32 stride, int32 left, int32 top, float
 } // namespace
 #endif
 
+#if defined(__SSE2__)
+// A thin pen's short stroke, whose box of pixels fits four by four inside
+// the clipping: every pixel of the box, with none of the general
+// rasteriser's set-up. False for any other stroke.
+bool StrokeGatherer::_SmallCapsule(float ax, float ay, float bx, float by)
+{
+    const float outer = fOuter;
+    const int32 left = CeilInt(std::min(ax, bx) - outer);
+    const int32 right = FloorInt(std::max(ax, bx) + outer);
+    const int32 top = CeilInt(std::min(ay, by) - outer);
+    const int32 bottom = FloorInt(std::max(ay, by) + outer);
+    if ((left < fClip.left) | (top < fClip.top) | (right > fClip.right) | (bottom > fClip.bottom)
+        | (right - left > 3) | (bottom - top > 3) | (top > fHeight - 4))
+        return false;
+    const float dx = bx - ax, dy = by - ay;
+    const float length2 = dx * dx + dy * dy;
+    const float inverseLength2 = length2 > 0 ? 1.0f / length2 : 0.0f;
+    const int32 height = bottom - top + 1;
+    if (height <= 2)
+        CapsuleBlock<2, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+    else if (height == 3)
+        CapsuleBlock<3, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+    else
+        CapsuleBlock<4, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+    _Touch(left, top, right, bottom);
+    return true;
+}
+#endif
+
 // The exact rasteriser: per row, the pixels between the outer and the inner
 // outline of the capsule are computed from their distance to the segment,
 // those inside the inner outline are set to full coverage.

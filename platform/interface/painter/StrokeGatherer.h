@@ -47,6 +47,10 @@ struct StrokeGatherer {
             }
         }
         fLastX = bx, fLastY = by;
+#if defined(__SSE2__)
+        if (fAntialias && _SmallCapsule(ax, ay, bx, by))
+            return;
+#endif
         if (!fAntialias && fPenSize <= 1)
             _Bresenham(ax, ay, bx, by);
         else
@@ -71,6 +75,7 @@ private:
     void _StampPair(const Placement& a, const Placement& b);
     void _StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows);
     void _Bresenham(float ax, float ay, float bx, float by);
+    bool _SmallCapsule(float ax, float ay, float bx, float by);
     void _Capsule(float ax, float ay, float bx, float by);
     void _Touch(int32 left, int32 top, int32 right, int32 bottom)
     {
