@@ -187,6 +187,8 @@ void StrokeGatherer::Clear()
     fDirty = IntRect { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
 }
 
+static_assert(kSubPixels == 16, "a stamp's pixel is its position in sixteenths shifted by 4");
+
 // Where the disc about (cx, cy) is stamped: the stamp for its sub-pixel
 // offset and the mask position of the stamp's first pixel.
 struct StrokeGatherer::Placement {
@@ -197,16 +199,13 @@ struct StrokeGatherer::Placement {
 
 inline StrokeGatherer::Placement StrokeGatherer::_Place(float cx, float cy) const
 {
-    int32 px = FloorInt(cx);
-    int32 py = FloorInt(cy);
-    int qx = int((cx - float(px)) * kSubPixels + 0.5f);
-    int qy = int((cy - float(py)) * kSubPixels + 0.5f);
-    if (qx == kSubPixels)
-        qx = 0, px++;
-    if (qy == kSubPixels)
-        qy = 0, py++;
+    // The nearest point of the 1/16-pixel grid, in sixteenths: its pixel
+    // and the sub-pixel offset in one rounding.
+    const int32 sx = FloorInt(cx * kSubPixels + 0.5f);
+    const int32 sy = FloorInt(cy * kSubPixels + 0.5f);
     const PenStamps& stamps = *fStamps;
-    return Placement { stamps.At(qx, qy), px - stamps.reachX, py - stamps.reachY };
+    return Placement { stamps.At(sx & (kSubPixels - 1), sy & (kSubPixels - 1)),
+        (sx >> 4) - stamps.reachX, (sy >> 4) - stamps.reachY };
 }
 
 inline bool StrokeGatherer::_Inside(int32 ox, int32 oy, int32 rows) const
@@ -239,38 +238,10 @@ void StrokeGatherer::_Stamp(const Placement& at)
     _Touch(ox, oy, ox + kStampWidth - 1, oy + rows - 1);
 }
 
-void StrokeGatherer::_StampStroke(float ax, float ay, float bx, float by, float length2)
-{
-    if (ax != fLastX || ay != fLastY)
-        _Stamp(_Place(ax, ay));
-    if (length2 <= fStampSpacing2) {
-        _Stamp(_Place(bx, by));
-        return;
-    }
-    const float dx = bx - ax, dy = by - ay;
-    // n discs for a stroke of length L: n = floor(L / spacing) + 1, counted
-    // from the pen's squared multiples of the spacing. A square root and two
-    // divisions here would hold up the stamps' addresses by some 40 cycles.
-    int n = 2;
-    while (n < kMostStamps && length2 >= fStampCountFrom[n])
-        n++;
-    const float step = fStampStep[n];
-    // Discs 1 to n - 1 along the stroke and n at its end, two at a time.
-    auto place = [&](int i) {
-        return i == n ? _Place(bx, by)
-                      : _Place(ax + dx * (step * float(i)), ay + dy * (step * float(i)));
-    };
-    int i = 1;
-    for (; i < n; i += 2)
-        _StampPair(place(i), place(i + 1));
-    if (i == n)
-        _Stamp(place(n));
-}
-
 // Two discs less than a pixel apart, in one pass over their rows: each mask
 // row is read and written once, not twice in quick succession (the second
 // read would wait for the first write to reach the cache).
-void StrokeGatherer::_StampPair(const Placement& a, const Placement& b)
+inline void StrokeGatherer::_StampPair(const Placement& a, const Placement& b)
 {
     const int32 rows = fStamps->rows;
     const int32 ox = std::min(a.ox, b.ox), oy = std::min(a.oy, b.oy);
@@ -302,6 +273,40 @@ void StrokeGatherer::_StampPair(const Placement& a, const Placement& b)
 #endif
     }
     _Touch(ox, oy, ox + kStampWidth - 1, oy + height - 1);
+}
+
+void StrokeGatherer::_StampStroke(float ax, float ay, float bx, float by, float length2)
+{
+    if (ax != fLastX || ay != fLastY)
+        _Stamp(_Place(ax, ay));
+    if (length2 <= fStampSpacing2) {
+        _Stamp(_Place(bx, by));
+        return;
+    }
+    const float dx = bx - ax, dy = by - ay;
+    if (length2 < fStampCountFrom[2]) {
+        // Two discs, in the middle and at the end: the usual step of a
+        // thick curve.
+        _StampPair(_Place(ax + dx * 0.5f, ay + dy * 0.5f), _Place(bx, by));
+        return;
+    }
+    // n discs for a stroke of length L: n = floor(L / spacing) + 1, counted
+    // from the pen's squared multiples of the spacing. A square root and two
+    // divisions here would hold up the stamps' addresses by some 40 cycles.
+    int n = 2;
+    while (n < kMostStamps && length2 >= fStampCountFrom[n])
+        n++;
+    const float step = fStampStep[n];
+    // Discs 1 to n - 1 along the stroke and n at its end, two at a time.
+    auto place = [&](int i) {
+        return i == n ? _Place(bx, by)
+                      : _Place(ax + dx * (step * float(i)), ay + dy * (step * float(i)));
+    };
+    int i = 1;
+    for (; i < n; i += 2)
+        _StampPair(place(i), place(i + 1));
+    if (i == n)
+        _Stamp(place(n));
 }
 
 void StrokeGatherer::_StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows)
