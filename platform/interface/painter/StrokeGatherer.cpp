@@ -65,7 +65,9 @@ struct PenStamps {
     // The first row's coverage of the stamp for a sub-pixel offset.
     const uint8* At(int qx, int qy) const
     {
-        return masks.get() + size_t(qy * kSubPixels + qx) * stampBytes + kStampWidth;
+        // One zero byte before the first stamp: a pair stamp may read the
+        // byte before a stamp's zero row (see _StampPair).
+        return masks.get() + 1 + size_t(qy * kSubPixels + qx) * stampBytes + kStampWidth;
     }
 
     void Build(float size)
@@ -79,7 +81,7 @@ struct PenStamps {
         reachX = reachY = reach - 1;
         rows = 2 * reach;
         stampBytes = size_t(rows + 2) * kStampWidth;
-        masks.reset(new uint8[stampBytes * kSubPixels * kSubPixels]());
+        masks.reset(new uint8[1 + stampBytes * kSubPixels * kSubPixels]());
         for (int qy = 0; qy < kSubPixels; qy++) {
             for (int qx = 0; qx < kSubPixels; qx++) {
                 uint8* stamp = const_cast<uint8*>(At(qx, qy));
