@@ -7,6 +7,7 @@
 
 #include "ProgramHarness.h"
 
+#include "app/WindowList.h"
 #include "interface/FailureSwitch.h"
 
 #include <thread>
@@ -37,11 +38,15 @@ TEST(Main, ReturnsZeroAfterTheWindowIsClosed)
     int status = -1;
     std::thread run([&status] { status = WhirligramMain(0, nullptr); });
     BWindow* window = nullptr;
+    // Through the window list, not be_app, which main's thread is setting. A
+    // window can be locked from here only once it has been built and shown.
     ASSERT_TRUE(WaitFor([&] {
-        if (be_app == nullptr)
-            return false;
-        for (int32 i = 0; i < be_app->CountWindows(); i++) {
-            if ((window = dynamic_cast<clsMainWindow*>(be_app->WindowAt(i))) != nullptr)
+        for (const platform::WindowEntry& entry : platform::WindowSnapshot()) {
+            if (entry.looper->LockWithTimeout(1000) != B_OK)
+                continue;
+            window = dynamic_cast<clsMainWindow*>(entry.window);
+            entry.looper->Unlock();
+            if (window != nullptr)
                 return true;
         }
         return false;
