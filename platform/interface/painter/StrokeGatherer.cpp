@@ -372,8 +372,10 @@ inline void CapsuleBlock(uint8* mask, int32 stride, int32 left, int32 top, float
     const __m128 tiny = _mm_set1_ps(1e-12f);
     const __m128 firstX = _mm_add_ps(_mm_set1_ps(float(left) - ax), _mm_set_ps(3, 2, 1, 0));
     uint8* row = mask + ptrdiff_t(top) * stride + left;
+    const float firstY = float(top) - ay;
+#pragma GCC unroll 8
     for (int r = 0; r < kRows; r++, row += stride) {
-        const __m128 vpy = _mm_set1_ps(float(top + r) - ay);
+        const __m128 vpy = _mm_set1_ps(firstY + float(r));
         const __m128 pyDy = _mm_mul_ps(vpy, vdy);
         for (int v = 0; v < kVectors; v++) {
             __m128 vpx = _mm_add_ps(firstX, _mm_set1_ps(float(4 * v)));
