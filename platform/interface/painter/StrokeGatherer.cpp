@@ -123,6 +123,7 @@ void StrokeGatherer::Begin(int32 width, int32 height, const IntRect& clip, float
     fClip = clip;
     fDirty = IntRect { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
     fLastX = fLastY = 1e30f;
+    fQueued = 0;
 
     if (penSize != fPenSize || antialias != fAntialias) {
         fPenSize = penSize;
@@ -179,8 +180,19 @@ void StrokeGatherer::_BuildTable()
     fTable[kTableSize] = 0;
 }
 
+void StrokeGatherer::_Drain()
+{
+    const int count = fQueued;
+    fQueued = 0;
+    for (int i = 0; i < count; i++) {
+        const QueuedStroke& q = fQueue[i];
+        _Rasterise(q.ax, q.ay, q.bx, q.by);
+    }
+}
+
 void StrokeGatherer::Clear()
 {
+    fQueued = 0;
     if (!fDirty.IsValid())
         return;
     int32 width = fDirty.right - fDirty.left + 1;

@@ -27,8 +27,42 @@ struct StrokeGatherer {
     // the clipping bounds the strokes are cut to.
     void Begin(int32 width, int32 height, const IntRect& clip, float penSize, bool antialias);
 
-    // One stroke in buffer coordinates.
+    // One stroke in buffer coordinates. Strokes of thin pens wait in a
+    // short queue and are rasterised a few dozen at a time: a curve's caller
+    // computes each point between two strokes, and the rasteriser runs much
+    // faster on a run of strokes than on one at a time between other work.
+    // Stamped discs of thick pens go straight in: a run of them overlaps so
+    // much that each write would wait for the one before.
     void Stroke(float ax, float ay, float bx, float by)
+    {
+        if (fStamps != nullptr) {
+            _Rasterise(ax, ay, bx, by);
+            return;
+        }
+        fQueue[fQueued++] = QueuedStroke { ax, ay, bx, by };
+        if (fQueued == kQueueLength)
+            _Drain();
+    }
+
+    uint8* Row(int32 y) { return fMask + ptrdiff_t(y) * fStride; }
+    // The box of the pixels touched, once every queued stroke is in the mask.
+    const IntRect& Dirty()
+    {
+        if (fQueued > 0)
+            _Drain();
+        return fDirty;
+    }
+    // Zeroes the dirty box and drops queued strokes; the mask is all zero
+    // afterwards.
+    void Clear();
+
+    // Distance-squared to coverage, for pens of radius up to a few pixels.
+    static constexpr int kTableSize = 4096;
+    static constexpr float kLongestStampedStroke2 = 16.0f;
+
+private:
+    void _Drain();
+    void _Rasterise(float ax, float ay, float bx, float by)
     {
         // Points that are not numbers (or absurdly far away) draw nothing.
         if (!(std::fabs(ax) < 1e6f && std::fabs(ay) < 1e6f && std::fabs(bx) < 1e6f
@@ -57,16 +91,6 @@ struct StrokeGatherer {
             _Capsule(ax, ay, bx, by);
     }
 
-    uint8* Row(int32 y) { return fMask + ptrdiff_t(y) * fStride; }
-    const IntRect& Dirty() const { return fDirty; }
-    // Zeroes the dirty box; the mask is all zero afterwards.
-    void Clear();
-
-    // Distance-squared to coverage, for pens of radius up to a few pixels.
-    static constexpr int kTableSize = 4096;
-    static constexpr float kLongestStampedStroke2 = 16.0f;
-
-private:
     struct Placement;
     Placement _Place(float cx, float cy) const;
     bool _Inside(int32 ox, int32 oy, int32 rows) const;
@@ -120,6 +144,13 @@ private:
 
     float fLastX = 1e30f;
     float fLastY = 1e30f;
+
+    struct QueuedStroke {
+        float ax, ay, bx, by;
+    };
+    static constexpr int kQueueLength = 32;
+    QueuedStroke fQueue[kQueueLength];
+    int fQueued = 0;
 };
 
 } // namespace platform
