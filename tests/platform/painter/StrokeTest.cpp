@@ -349,6 +349,42 @@ TEST(Strokes, AreGatheredUntilFlushedAndDrawnInTheirOwnColour)
     EXPECT_FALSE(painter.TakeChangedBounds(&changed));
 }
 
+// Thin strokes wait in a queue inside the painter: those of a run longer
+// than the queue, and the few still waiting when the colour changes or the
+// painter flushes, all land in the colour they were drawn in.
+TEST(Strokes, LongRunsOfThinStrokesLandWholeInTheirOwnColour)
+{
+    const rgb_color kRed = make_color(255, 0, 0);
+    Canvas canvas(80, 40);
+    Painter painter;
+    PreparePen(painter, canvas, 1, true);
+    for (int i = 0; i < 70; i++)
+        painter.StrokeLine(BPoint(5 + 0.75f * i, 10), BPoint(5 + 0.75f * (i + 1), 10));
+    painter.SetHighColor(kRed);
+    for (int i = 0; i < 45; i++)
+        painter.StrokeLine(BPoint(5 + 0.75f * i, 30), BPoint(5 + 0.75f * (i + 1), 30));
+    EXPECT_EQ(canvas.At(20, 30), make_color(255, 255, 255)) << "the red run is still gathered";
+    painter.Flush();
+
+    for (int32 x = 5; x <= 57; x++)
+        EXPECT_EQ(canvas.At(x, 10), kBlack) << x;
+    for (int32 x = 5; x <= 38; x++)
+        EXPECT_EQ(canvas.At(x, 30), kRed) << x;
+    for (int32 y = 0; y < 40; y++) {
+        for (int32 x = 0; x < 80; x++) {
+            rgb_color c = canvas.At(x, y);
+            if (y < 20)
+                EXPECT_TRUE(c.red == c.green && c.green == c.blue) << x << "," << y;
+            else
+                EXPECT_TRUE(c.red == 255 && c.green == c.blue) << x << "," << y;
+        }
+    }
+    EXPECT_LT(canvas.Ink(60, 10), 10) << "nothing beyond the last stroke's cap";
+    EXPECT_EQ(canvas.At(2, 30), make_color(255, 255, 255));
+    EXPECT_LT(canvas.Ink(41, 30), 10);
+    EXPECT_TRUE(canvas.SentinelsIntact());
+}
+
 TEST(Strokes, PartlyCoveredPixelsBlendTowardsThePenColour)
 {
     Canvas canvas(20, 20, make_color(200, 100, 0));
