@@ -248,7 +248,9 @@ private:
     std::unique_ptr<platform::NativeWindow> fNative;
     BWindow* fTransientFor = nullptr;
 
-    int32 fShowLevel = 1;
+    // Read by IsHidden() from any thread (a panel's owner asks whether it is
+    // showing without holding the panel's lock), so it is atomic.
+    std::atomic<int32> fShowLevel { 1 };
     bool fThreadStarted = false;
     std::atomic<bool> fActive { false };
     bool fMinimized = false;
