@@ -160,8 +160,10 @@ void FilePanelWindow::_BuildViews()
 
     float nameTop = bottom - kMargin - buttonHeight;
     if (fMode == B_SAVE_PANEL) {
+        // Enter in the name confirms, as pressing "Save" does: a field keeps
+        // Enter for itself, so it carries the confirmation as its message.
         fName = new BTextControl(BRect(kMargin, 0, kMargin + 240, 10), "text view", "Name:", "",
-            nullptr, B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
+            new BMessage(kMsgConfirm), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM);
         fName->SetDivider(be_plain_font->StringWidth("Name:") + 7);
         float width = 0, height = 0;
         fName->GetPreferredSize(&width, &height);

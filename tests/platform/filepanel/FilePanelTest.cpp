@@ -214,6 +214,20 @@ TEST_F(FilePanelTest, GoingIntoAFolderAndSavingSendsTheMessageWithDirectoryAndNa
     EXPECT_TRUE(WaitUntil([&] { return !panel->IsShowing(); }));
 }
 
+TEST_F(FilePanelTest, EnterInTheNameSavesAsTheSaveButtonDoes)
+{
+    ShowPanel();
+    TypeName("typed.png");
+    test::PressKey(window, std::string(1, B_ENTER).c_str());
+    ASSERT_TRUE(recorder->WaitFor(1));
+    BMessage sent = recorder->At(0);
+    const char* name = nullptr;
+    EXPECT_EQ(sent.what, uint32('sfpl'));
+    ASSERT_EQ(sent.FindString("name", &name), B_OK);
+    EXPECT_STREQ(name, "typed.png");
+    EXPECT_TRUE(WaitUntil([&] { return !panel->IsShowing(); }));
+}
+
 TEST_F(FilePanelTest, ParentAndHomeButtonsAndTheKeyboardMoveBetweenFolders)
 {
     const char* oldHome = getenv("HOME");
