@@ -141,12 +141,9 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
     , savepanel(nullptr)
     , threadID(0)
 {
-    BView* MainView = nullptr;
-    try {
-        MainView = new BView(Bounds(), nullptr, kFollowLeftTop, 0);
-    } catch (const std::bad_alloc&) {
-        MainView = nullptr;
-    }
+    // Views come from a non-throwing allocation: a view that cannot be made
+    // is null.
+    BView* MainView = new BView(Bounds(), nullptr, kFollowLeftTop, 0);
     if (MainView == nullptr) {
         AppReturnValue = B_NO_MEMORY;
         be_app->PostMessage(B_QUIT_REQUESTED);
@@ -696,12 +693,11 @@ void DrawView::DragToTracker(BPoint point)
     if (image->ColorSpace() != B_RGB32 && image->ColorSpace() != B_RGBA32)
         return;
 
-    BBitmap* drag_bitmap = nullptr;
-    try {
-        drag_bitmap = new BBitmap(image->Bounds(), B_RGBA32);
-    } catch (const std::bad_alloc&) {
+    // The layer's bitmaps come from a non-throwing allocation: a bitmap that
+    // cannot be made is null.
+    BBitmap* drag_bitmap = new BBitmap(image->Bounds(), B_RGBA32);
+    if (drag_bitmap == nullptr)
         return;
-    }
     if (drag_bitmap->Bits() == nullptr || drag_bitmap->BytesPerRow() != image->BytesPerRow()) {
         delete drag_bitmap;
         return;
