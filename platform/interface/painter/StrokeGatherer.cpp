@@ -184,10 +184,20 @@ void StrokeGatherer::_Drain()
 {
     const int count = fQueued;
     fQueued = 0;
-    for (int i = 0; i < count; i++) {
-        const QueuedStroke& q = fQueue[i];
-        _Rasterise(q.ax, q.ay, q.bx, q.by);
+    if (fStamps != nullptr) {
+        // Neighbouring strokes of a thick curve overlap so much that each
+        // would wait for the last one's writes; strokes half a queue apart
+        // do not meet. The order does not matter to a maximum.
+        const int half = (count + 1) / 2;
+        for (int i = 0; i < half; i++) {
+            _Rasterise(fQueue[i]);
+            if (i + half < count)
+                _Rasterise(fQueue[i + half]);
+        }
+        return;
     }
+    for (int i = 0; i < count; i++)
+        _Rasterise(fQueue[i]);
 }
 
 void StrokeGatherer::Clear()
@@ -289,9 +299,10 @@ inline void StrokeGatherer::_StampPair(const Placement& a, const Placement& b)
     _Touch(ox, oy, ox + kStampWidth - 1, oy + height - 1);
 }
 
-void StrokeGatherer::_StampStroke(float ax, float ay, float bx, float by, float length2)
+void StrokeGatherer::_StampStroke(float ax, float ay, float bx, float by, float length2,
+    bool startDisc)
 {
-    if (ax != fLastX || ay != fLastY)
+    if (startDisc)
         _Stamp(_Place(ax, ay));
     if (length2 <= fStampSpacing2) {
         _Stamp(_Place(bx, by));

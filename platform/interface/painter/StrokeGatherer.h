@@ -27,19 +27,16 @@ struct StrokeGatherer {
     // the clipping bounds the strokes are cut to.
     void Begin(int32 width, int32 height, const IntRect& clip, float penSize, bool antialias);
 
-    // One stroke in buffer coordinates. Strokes of thin pens wait in a
-    // short queue and are rasterised a few dozen at a time: a curve's caller
-    // computes each point between two strokes, and the rasteriser runs much
-    // faster on a run of strokes than on one at a time between other work.
-    // Stamped discs of thick pens go straight in: a run of them overlaps so
-    // much that each write would wait for the one before.
+    // One stroke in buffer coordinates. Strokes wait in a short queue and
+    // are rasterised a few dozen at a time: a curve's caller computes each
+    // point between two strokes, and the rasteriser runs much faster on a
+    // run of strokes than on one at a time between other work.
     void Stroke(float ax, float ay, float bx, float by)
     {
-        if (fStamps != nullptr) {
-            _Rasterise(ax, ay, bx, by);
-            return;
-        }
-        fQueue[fQueued++] = QueuedStroke { ax, ay, bx, by };
+        // A chain's stroke starts where the last one ended, whose end disc
+        // is already in the mask.
+        fQueue[fQueued++] = QueuedStroke { ax, ay, bx, by, ax != fLastX || ay != fLastY };
+        fLastX = bx, fLastY = by;
         if (fQueued == kQueueLength)
             _Drain();
     }
@@ -62,8 +59,13 @@ struct StrokeGatherer {
 
 private:
     void _Drain();
-    void _Rasterise(float ax, float ay, float bx, float by)
+    struct QueuedStroke {
+        float ax, ay, bx, by;
+        bool startDisc; // the stroke's start is not the last stroke's end
+    };
+    void _Rasterise(const QueuedStroke& q)
     {
+        const float ax = q.ax, ay = q.ay, bx = q.bx, by = q.by;
         // Points that are not numbers (or absurdly far away) draw nothing.
         if (!(std::fabs(ax) < 1e6f && std::fabs(ay) < 1e6f && std::fabs(bx) < 1e6f
                 && std::fabs(by) < 1e6f))
@@ -75,12 +77,10 @@ private:
             float dx = bx - ax, dy = by - ay;
             float length2 = dx * dx + dy * dy;
             if (length2 <= kLongestStampedStroke2) {
-                _StampStroke(ax, ay, bx, by, length2);
-                fLastX = bx, fLastY = by;
+                _StampStroke(ax, ay, bx, by, length2, q.startDisc);
                 return;
             }
         }
-        fLastX = bx, fLastY = by;
 #if defined(__SSE2__)
         if (fAntialias && _SmallCapsule(ax, ay, bx, by))
             return;
@@ -94,7 +94,7 @@ private:
     struct Placement;
     Placement _Place(float cx, float cy) const;
     bool _Inside(int32 ox, int32 oy, int32 rows) const;
-    void _StampStroke(float ax, float ay, float bx, float by, float length2);
+    void _StampStroke(float ax, float ay, float bx, float by, float length2, bool startDisc);
     void _Stamp(const Placement& at);
     void _StampPair(const Placement& a, const Placement& b);
     void _StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows);
@@ -145,9 +145,6 @@ private:
     float fLastX = 1e30f;
     float fLastY = 1e30f;
 
-    struct QueuedStroke {
-        float ax, ay, bx, by;
-    };
     static constexpr int kQueueLength = 32;
     QueuedStroke fQueue[kQueueLength];
     int fQueued = 0;
