@@ -184,20 +184,15 @@ void StrokeGatherer::_Drain()
 {
     const int count = fQueued;
     fQueued = 0;
-    if (fStamps != nullptr) {
-        // Neighbouring strokes of a thick curve overlap so much that each
-        // would wait for the last one's writes; strokes half a queue apart
-        // do not meet. The order does not matter to a maximum.
-        const int half = (count + 1) / 2;
-        for (int i = 0; i < half; i++) {
-            _Rasterise(fQueue[i]);
-            if (i + half < count)
-                _Rasterise(fQueue[i + half]);
-        }
-        return;
-    }
-    for (int i = 0; i < count; i++)
+    // Neighbouring strokes of a curve overlap, and one after the other,
+    // each would wait for the last one's writes; strokes half a queue apart
+    // do not meet. The order does not matter to a maximum.
+    const int half = (count + 1) / 2;
+    for (int i = 0; i < half; i++) {
         _Rasterise(fQueue[i]);
+        if (i + half < count)
+            _Rasterise(fQueue[i + half]);
+    }
 }
 
 void StrokeGatherer::Clear()
