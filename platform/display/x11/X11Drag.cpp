@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <thread>
 
 namespace platform::x11 {
@@ -108,6 +109,53 @@ bool LocalPathFromUri(const std::string& uri, std::string* path)
     }
     *path = decoded;
     return true;
+}
+
+std::string FileUriFromPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+bool FreeFileName(const std::string& folder, const std::string& name, std::string* freeName)
+{
+    // Whether something has that name; errors other than "no such entry"
+    // leave it unknown, and then nothing is free.
+    auto taken = [&folder](const std::string& candidate, bool* known) {
+        struct stat info;
+        std::string path = folder == "/" ? "/" + candidate : folder + "/" + candidate;
+        if (lstat(path.c_str(), &info) == 0)
+            return true;
+        *known = errno == ENOENT;
+        return false;
+    };
+    bool known = true;
+    if (!taken(name, &known)) {
+        *freeName = name;
+        return known;
+    }
+    size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos)
+        dot = name.size();
+    std::string stem = name.substr(0, dot), extension = name.substr(dot);
+    for (int number = 2; number <= 9999; number++) {
+        std::string candidate = stem + " " + std::to_string(number) + extension;
+        if (!taken(candidate, &known)) {
+            *freeName = candidate;
+            return known;
+        }
+    }
+    return false;
 }
 
 DragSource::DragSource(
@@ -568,7 +616,19 @@ void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
         return;
     }
     std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = path.substr(slash + 1);
+    std::string name;
+    // Never over a file that is there: a free name, and the target hears
+    // which one through the property it reads back.
+    if (!FreeFileName(folder, path.substr(slash + 1), &name)) {
+        Answer(*fConnection, request, "E");
+        return;
+    }
+    if (name != path.substr(slash + 1)) {
+        path = (folder == "/" ? "/" : folder + "/") + name;
+        std::string finalUri = FileUriFromPath(path);
+        XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(finalUri.data()), int(finalUri.size()));
+    }
     entry_ref directory;
     if (folder == "/") {
         directory = entry_ref("/", ".");

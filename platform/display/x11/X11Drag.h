@@ -110,4 +110,15 @@ private:
 // host or anything that is not a file URI. Only valid %XX escapes are decoded.
 bool LocalPathFromUri(const std::string& uri, std::string* path);
 
+// A file: URI for a local absolute path, with no host and every byte other
+// than letters, digits, "-._~" and "/" escaped.
+std::string FileUriFromPath(const std::string& path);
+
+// The first name in folder that nothing (not even a dangling link) has: name
+// itself, else "stem 2.ext", "stem 3.ext" ... (an extension is the part from
+// the last dot that is not the first character). False when a name cannot
+// be looked up (an error other than "no such entry") or no number up to 9999
+// is free.
+bool FreeFileName(const std::string& folder, const std::string& name, std::string* freeName);
+
 } // namespace platform::x11

@@ -20,6 +20,8 @@
 
 using platform::DragRequest;
 using platform::NativeWindowSettings;
+using platform::x11::FileUriFromPath;
+using platform::x11::FreeFileName;
 using platform::x11::LocalPathFromUri;
 using platform::x11::X11NativeWindow;
 
@@ -125,6 +127,20 @@ public:
             return answer;
         }
         return "(no answer)";
+    }
+
+    // What the source's XdndDirectSave0 holds now, as a target reads it back.
+    std::string SavedUri(::Window source)
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(fDisplay, source, directSave, 0, 65536, False, AnyPropertyType, &type,
+            &format, &count, &after, &data);
+        std::string uri(data ? reinterpret_cast<char*>(data) : "", data ? count : 0);
+        XFree(data);
+        return uri;
     }
 
     void Send(::Window source, Atom type, long l1, long l2)
@@ -291,6 +307,34 @@ TEST_F(X11DragTest, DropOnAFolderHasTheProgramWriteTheFileThere)
     }));
 }
 
+TEST_F(X11DragTest, DropOnATakenNameWritesTheFirstFreeNameAndTellsTheTarget)
+{
+    std::ofstream(fFolder + "/Whirligram Bitmap") << "first";
+    std::filesystem::create_directory(fFolder + "/Whirligram Bitmap 2");
+    DragOverTarget();
+    Run("xdotool mouseup 1");
+    XClientMessageEvent drop;
+    ASSERT_TRUE(fTarget->WaitFor(fTarget->drop, &drop));
+    EXPECT_EQ(fTarget->DirectSave(
+                  fDragWindow, "file://" + fFolder + "/Whirligram%20Bitmap", Time(drop.data.l[2])),
+        "S");
+    // Read back on finishing, as a file manager does to show the new file.
+    EXPECT_EQ(fTarget->SavedUri(fDragWindow), "file://" + fFolder + "/Whirligram%20Bitmap%203");
+    fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
+
+    std::vector<BMessage> copies = fReplies->Messages(B_COPY_TARGET);
+    ASSERT_EQ(copies.size(), 1u);
+    std::string name;
+    copies[0].FindString("name", &name);
+    EXPECT_EQ(name, "Whirligram Bitmap 3");
+    std::ifstream first(fFolder + "/Whirligram Bitmap");
+    std::stringstream contents;
+    contents << first.rdbuf();
+    EXPECT_EQ(contents.str(), "first");
+    EXPECT_TRUE(std::filesystem::is_directory(fFolder + "/Whirligram Bitmap 2"));
+    EXPECT_EQ(std::filesystem::file_size(fFolder + "/Whirligram Bitmap 3"), 11u);
+}
+
 TEST_F(X11DragTest, DropOnAnotherHostIsRefusedAndWritesNothing)
 {
     DragOverTarget();
@@ -339,6 +383,42 @@ TEST(X11DropUriTest, OnlyLocalFileUrisGiveAPath)
             EXPECT_EQ(path, c.path) << c.uri;
         }
     }
+}
+
+TEST(X11DropNameTest, ATakenNameGetsTheFirstFreeNumberBeforeItsExtension)
+{
+    char pattern[] = "/tmp/whirligram-names-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::string folder = pattern;
+    for (const char* name : { "Bitmap", "Bitmap 2", "a.tga", ".hidden", "x.tar.gz", "link" })
+        std::ofstream(folder + "/" + name) << "x";
+    std::filesystem::remove(folder + "/link");
+    std::filesystem::create_symlink(folder + "/gone", folder + "/link"); // dangling
+    struct Case {
+        const char* name;
+        const char* free;
+    } cases[] = {
+        { "Bitmap", "Bitmap 3" },
+        { "Bitmap 2", "Bitmap 2 2" },
+        { "new", "new" },
+        { "a.tga", "a 2.tga" },
+        { ".hidden", ".hidden 2" },
+        { "x.tar.gz", "x.tar 2.gz" },
+        { "link", "link 2" },
+    };
+    for (const Case& c : cases) {
+        std::string free;
+        EXPECT_TRUE(FreeFileName(folder, c.name, &free)) << c.name;
+        EXPECT_EQ(free, c.free) << c.name;
+    }
+    std::filesystem::remove_all(folder);
+
+    // The URI written back reads as the same path.
+    std::string path;
+    const std::string odd = "/tmp/a b%20/Bild ä #2?.tga";
+    EXPECT_EQ(FileUriFromPath("/tmp/a b.tga"), "file:///tmp/a%20b.tga");
+    ASSERT_TRUE(LocalPathFromUri(FileUriFromPath(odd), &path));
+    EXPECT_EQ(path, odd);
 }
 
 } // namespace
