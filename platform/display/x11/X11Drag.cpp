@@ -268,8 +268,11 @@ void DragSource::CreateWindow(int rootX, int rootY)
         InputOutput, fConnection->GetVisual(), mask, &attributes);
     fConnection->Register(fWindow, this);
 
-    // Without a compositor, half transparent is every other pixel; fully
-    // transparent pixels are left out.
+    // Without a compositor, half transparent is every other row; fully
+    // transparent pixels are left out. Rows and not a checkerboard: the
+    // server redoes the clipping of every window beneath at each move, at a
+    // cost that grows with the shape's rectangles, and a checkerboard of a
+    // large image has one a pixel, enough to stall the server for seconds.
     int event, error;
     if (hasImage && XShapeQueryExtension(display, &event, &error)) {
         int rowBytes = (width + 7) / 8;
@@ -277,7 +280,7 @@ void DragSource::CreateWindow(int rootX, int rootY)
         for (int y = 0; y < height; y++) {
             for (int x = 0; x < width; x++) {
                 uint8 alpha = fSetup.imagePixels[(size_t(y) * width + x) * 4 + 3];
-                bool shown = alpha != 0 && (!fSetup.blend || ((x + y) & 1) == 0);
+                bool shown = alpha != 0 && (!fSetup.blend || (y & 1) == 0);
                 if (shown)
                     bits[size_t(y) * rowBytes + x / 8] |= char(1 << (x % 8));
             }

@@ -8,6 +8,8 @@
 #include <InterfaceDefs.h>
 
 #include <X11/Xatom.h>
+// shape.h needs the types of Xlib.h above it.
+#include <X11/extensions/shape.h>
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -333,6 +335,29 @@ TEST_F(X11DragTest, DropOnATakenNameWritesTheFirstFreeNameAndTellsTheTarget)
     EXPECT_EQ(contents.str(), "first");
     EXPECT_TRUE(std::filesystem::is_directory(fFolder + "/Whirligram Bitmap 2"));
     EXPECT_EQ(std::filesystem::file_size(fFolder + "/Whirligram Bitmap 3"), 11u);
+}
+
+TEST_F(X11DragTest, HalfTransparentImageShowsEveryOtherRowInOneRectangleEach)
+{
+    // One rectangle a pixel (a checkerboard) would stall the server at
+    // every move of a canvas-sized image.
+    DragOverTarget();
+    std::vector<XRectangle> shown;
+    fConnection->Call([&] {
+        int count = 0, ordering = 0;
+        XRectangle* rectangles = XShapeGetRectangles(
+            fConnection->X(), fDragWindow, ShapeBounding, &count, &ordering);
+        shown.assign(rectangles, rectangles + count);
+        XFree(rectangles);
+    });
+    ASSERT_EQ(shown.size(), 5u);
+    for (size_t i = 0; i < shown.size(); i++) {
+        EXPECT_EQ(shown[i].y, short(2 * i));
+        EXPECT_EQ(shown[i].x, 0);
+        EXPECT_EQ(shown[i].width, 20);
+        EXPECT_EQ(shown[i].height, 1);
+    }
+    Run("xdotool mouseup 1");
 }
 
 TEST_F(X11DragTest, DropOnAnotherHostIsRefusedAndWritesNothing)
