@@ -8,6 +8,7 @@
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"
+#include "storage/ResourcesOwnIcon.h"
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +48,19 @@ std::mutex sActiveLock;
 BMessenger sActiveWindow;
 
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
+
+// The large icon the executable carries, read once for all its windows;
+// empty when it carries none.
+const std::vector<uint32>& OwnIcon()
+{
+    static const std::vector<uint32> icon = [] {
+        std::vector<uint32> argb;
+        if (platform::LoadOwnIcon(argb, 32) != B_OK)
+            argb.clear();
+        return argb;
+    }();
+    return icon;
+}
 
 void LookAndFeelOf(window_type type, window_look* look, window_feel* feel)
 {
@@ -172,6 +187,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     settings.title = fTitle;
     fNative = display->CreateWindow(settings, BMessenger(this));
     _ApplyFlagsToNative();
+    if (const std::vector<uint32>& icon = OwnIcon(); !icon.empty())
+        SetIcon(32, 32, icon.data());
 
     platform::RegisterWindow(this, this);
 }
