@@ -29,17 +29,16 @@ public:
     void SetLabel(const char* label) override;
 
     void Draw(BRect updateRect) override;
-    void MouseDown(BPoint where) override;
-    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-    void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
     void GetPreferredSize(float* width, float* height) override;
     status_t Invoke(BMessage* message = nullptr) override;
 
+protected:
+    void ReleasedInside() override;
+
 private:
     friend void platform::ButtonMakeDefault(BButton* button, bool isDefault);
     bool fIsDefault = false;
-    bool fPressed = false;
 };

@@ -14,13 +14,12 @@ public:
     void SetValue(int32 value) override;
 
     void Draw(BRect updateRect) override;
-    void MouseDown(BPoint where) override;
-    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-    void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void GetPreferredSize(float* width, float* height) override;
 
+protected:
+    void ReleasedInside() override;
+
 private:
     void _Toggle();
-    bool fPressed = false;
 };

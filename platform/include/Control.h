@@ -12,6 +12,12 @@
 // control that is not yet shown may be set up by the thread that builds the
 // window. A disabled control is drawn greyed, takes no keyboard focus and
 // ignores the mouse and the keys.
+//
+// The mouse methods give the click-on-release behaviour of buttons, check
+// boxes and radio buttons: a press captures the pointer, the control looks
+// pressed (IsPressed) while the pointer is inside it, and a release inside
+// calls ReleasedInside(). Controls that handle the mouse otherwise override
+// them.
 #pragma once
 
 #include <Invoker.h>
@@ -44,6 +50,9 @@ public:
     void AttachedToWindow() override;
     void MakeFocus(bool focus = true) override;
     void GetPreferredSize(float* width, float* height) override;
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MouseUp(BPoint where) override;
 
 protected:
     // Sets the value without redrawing or any side effect.
@@ -51,9 +60,11 @@ protected:
     // The colour the control is drawn on: its view colour, which it takes
     // from its parent when it is attached unless it was given one.
     rgb_color BackgroundColor() const { return ViewColor(); }
-    // Mouse tracking helpers for click-on-release controls.
-    bool IsTracking() const { return fTracking; }
-    void SetTracking(bool tracking) { fTracking = tracking; }
+    // Whether a press is being tracked with the pointer inside the control.
+    bool IsPressed() const { return fTracking && fPressed; }
+    // Called when a tracked press ends with the pointer inside the enabled
+    // control; does nothing by default.
+    virtual void ReleasedInside() { }
 
 private:
     std::string fLabel;
@@ -61,6 +72,7 @@ private:
     int32 fValue = B_CONTROL_OFF;
     bool fEnabled = true;
     bool fTracking = false;
+    bool fPressed = false;
     // B_NAVIGABLE as given, put back when the control is enabled again.
     bool fWantsNavigation = false;
     rgb_color fInitialViewColor;

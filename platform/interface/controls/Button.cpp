@@ -74,7 +74,7 @@ void BButton::Draw(BRect)
 {
     const rgb_color base = BackgroundColor();
     const bool enabled = IsEnabled();
-    const bool pressed = fPressed && IsTracking();
+    const bool pressed = IsPressed();
     BRect bounds = Bounds();
 
     SetHighColor(base);
@@ -120,36 +120,9 @@ void BButton::Draw(BRect)
         FocusUnderline(this, x, x + std::ceil(width) - 1, y + 2);
 }
 
-void BButton::MouseDown(BPoint)
+void BButton::ReleasedInside()
 {
-    if (!IsEnabled())
-        return;
-    SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
-    SetTracking(true);
-    fPressed = true;
-    Invalidate();
-}
-
-void BButton::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-    if (!IsTracking())
-        return;
-    const bool inside = Bounds().Contains(where);
-    if (inside != fPressed) {
-        fPressed = inside;
-        Invalidate();
-    }
-}
-
-void BButton::MouseUp(BPoint where)
-{
-    if (!IsTracking())
-        return;
-    SetTracking(false);
-    fPressed = false;
-    Invalidate();
-    if (IsEnabled() && Bounds().Contains(where))
-        Invoke();
+    Invoke();
 }
 
 void BButton::KeyDown(const char* bytes, int32 numBytes)

@@ -42,7 +42,7 @@ void BCheckBox::Draw(BRect)
 
     BRect box = BoxFrame(Bounds());
     BRect inside = SunkenBevel(this, box, base);
-    const bool pressed = fPressed && IsTracking();
+    const bool pressed = IsPressed();
     SetHighColor(!enabled ? Tint(base, 0.8f) : (pressed ? Tint(base, 0.9f) : kFieldBackground));
     FillRect(inside);
     if (Value() == B_CONTROL_ON) {
@@ -73,36 +73,9 @@ void BCheckBox::_Toggle()
     Invoke();
 }
 
-void BCheckBox::MouseDown(BPoint)
+void BCheckBox::ReleasedInside()
 {
-    if (!IsEnabled())
-        return;
-    SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
-    SetTracking(true);
-    fPressed = true;
-    Invalidate();
-}
-
-void BCheckBox::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-    if (!IsTracking())
-        return;
-    const bool inside = Bounds().Contains(where);
-    if (inside != fPressed) {
-        fPressed = inside;
-        Invalidate();
-    }
-}
-
-void BCheckBox::MouseUp(BPoint where)
-{
-    if (!IsTracking())
-        return;
-    SetTracking(false);
-    fPressed = false;
-    Invalidate();
-    if (IsEnabled() && Bounds().Contains(where))
-        _Toggle();
+    _Toggle();
 }
 
 void BCheckBox::KeyDown(const char* bytes, int32 numBytes)

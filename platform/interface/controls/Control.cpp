@@ -98,6 +98,38 @@ void BControl::MakeFocus(bool focus)
     Invalidate();
 }
 
+void BControl::MouseDown(BPoint)
+{
+    if (!fEnabled)
+        return;
+    SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
+    fTracking = true;
+    fPressed = true;
+    Invalidate();
+}
+
+void BControl::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+    if (!fTracking)
+        return;
+    const bool inside = Bounds().Contains(where);
+    if (inside != fPressed) {
+        fPressed = inside;
+        Invalidate();
+    }
+}
+
+void BControl::MouseUp(BPoint where)
+{
+    if (!fTracking)
+        return;
+    fTracking = false;
+    fPressed = false;
+    Invalidate();
+    if (fEnabled && Bounds().Contains(where))
+        ReleasedInside();
+}
+
 void BControl::GetPreferredSize(float* width, float* height)
 {
     BFont font;

@@ -52,7 +52,7 @@ void BRadioButton::Draw(BRect)
     // A sunken round well: an outline all round, a darker inner edge above
     // left, the white (or, disabled, grey) field inside.
     BRect dot = DotFrame(Bounds());
-    const bool pressed = fPressed && IsTracking();
+    const bool pressed = IsPressed();
     SetHighColor(Tint(base, enabled ? 1.4f : 1.25f));
     FillEllipse(dot);
     SetHighColor(Tint(base, enabled ? 1.75f : 1.4f));
@@ -80,36 +80,9 @@ void BRadioButton::_Choose()
     Invoke();
 }
 
-void BRadioButton::MouseDown(BPoint)
+void BRadioButton::ReleasedInside()
 {
-    if (!IsEnabled())
-        return;
-    SetMouseEventMask(B_POINTER_EVENTS, B_LOCK_WINDOW_FOCUS);
-    SetTracking(true);
-    fPressed = true;
-    Invalidate();
-}
-
-void BRadioButton::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-    if (!IsTracking())
-        return;
-    const bool inside = Bounds().Contains(where);
-    if (inside != fPressed) {
-        fPressed = inside;
-        Invalidate();
-    }
-}
-
-void BRadioButton::MouseUp(BPoint where)
-{
-    if (!IsTracking())
-        return;
-    SetTracking(false);
-    fPressed = false;
-    Invalidate();
-    if (IsEnabled() && Bounds().Contains(where))
-        _Choose();
+    _Choose();
 }
 
 void BRadioButton::KeyDown(const char* bytes, int32 numBytes)
