@@ -39,6 +39,32 @@ const rgb_color kImageGrey = { 216, 216, 216, 255 };
 const rgb_color kCanvasGrey = { 219, 219, 219, 255 };
 const uint32 kFollowLeftTop = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 
+// The pen colours, by the command of the radio button that picks each.
+struct PenColour {
+    uint32 what;
+    uint8 red;
+    uint8 green;
+    uint8 blue;
+};
+
+const PenColour kPenColours[] = {
+    { 'red', 255, 0, 0 },
+    { 'gre', 0, 255, 0 },
+    { 'blu', 0, 0, 255 },
+    { 'yel', 255, 255, 0 },
+    { 'vio', 190, 0, 140 },
+    { 'ora', 255, 140, 0 },
+};
+
+const PenColour* FindPenColour(uint32 what)
+{
+    for (const PenColour& colour : kPenColours) {
+        if (colour.what == what)
+            return &colour;
+    }
+    return nullptr;
+}
+
 // The number at the start of a field's text, as atoi reads it (leading
 // blanks, a sign, decimal digits; 0 when there is none), but a number too big
 // for an int is clamped to INT_MIN or INT_MAX instead of overflowing.
@@ -343,37 +369,15 @@ void clsMainWindow::MessageReceived(BMessage* Message)
     Message->PrintToStream();
     fflush(stdout);
 
+    if (const PenColour* pen = FindPenColour(Message->what)) {
+        // Only red, green and blue change; the pen's alpha stays as it was.
+        Colour.red = pen->red;
+        Colour.green = pen->green;
+        Colour.blue = pen->blue;
+        return;
+    }
+
     switch (Message->what) {
-    case 'red':
-        Colour.red = 255;
-        Colour.green = 0;
-        Colour.blue = 0;
-        break;
-    case 'gre':
-        Colour.red = 0;
-        Colour.green = 255;
-        Colour.blue = 0;
-        break;
-    case 'blu':
-        Colour.red = 0;
-        Colour.green = 0;
-        Colour.blue = 255;
-        break;
-    case 'yel':
-        Colour.red = 255;
-        Colour.green = 255;
-        Colour.blue = 0;
-        break;
-    case 'vio':
-        Colour.red = 190;
-        Colour.green = 0;
-        Colour.blue = 140;
-        break;
-    case 'ora':
-        Colour.red = 255;
-        Colour.green = 140;
-        Colour.blue = 0;
-        break;
     case 'rai':
     case 'ran':
         break;
