@@ -41,6 +41,7 @@ struct StrokeGatherer {
             _Drain();
     }
 
+    // A row of the mask; it holds every stroke once Dirty() has been asked.
     uint8* Row(int32 y) { return fMask + ptrdiff_t(y) * fStride; }
     // The box of the pixels touched, once every queued stroke is in the mask.
     const IntRect& Dirty()
