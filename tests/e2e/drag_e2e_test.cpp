@@ -2,8 +2,8 @@
 // that speaks Direct Save: a drag from the canvas into the file manager's
 // folder window leaves a TGA file there, and a second drop does not write
 // over the first. Also the icon the program's windows show.
-#include "Xvfb.h"
 #include "storage/ResourcesOwnIcon.h"
+#include "Xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -263,8 +263,9 @@ struct FileManager {
 
 const FileManager kThunar = { "thunar", "Thunar",
     [](const std::string& folder) { return std::vector<std::string> { folder }; } };
-const FileManager kRox = { "rox", "Rox",
-    [](const std::string& folder) { return std::vector<std::string> { "-n", folder }; } };
+const FileManager kRox = { "rox", "Rox", [](const std::string& folder) {
+                              return std::vector<std::string> { "-n", folder };
+                          } };
 
 // What a TGA file says about its image, checked against its length.
 struct TgaImage {

@@ -345,8 +345,8 @@ TEST_F(X11DragTest, HalfTransparentImageShowsEveryOtherRowInOneRectangleEach)
     std::vector<XRectangle> shown;
     fConnection->Call([&] {
         int count = 0, ordering = 0;
-        XRectangle* rectangles = XShapeGetRectangles(
-            fConnection->X(), fDragWindow, ShapeBounding, &count, &ordering);
+        XRectangle* rectangles
+            = XShapeGetRectangles(fConnection->X(), fDragWindow, ShapeBounding, &count, &ordering);
         shown.assign(rectangles, rectangles + count);
         XFree(rectangles);
     });
