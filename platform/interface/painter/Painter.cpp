@@ -103,11 +103,23 @@ void Painter::_StrokeLine(BPoint from, BPoint to)
         fGatherer->Begin(fTarget.width, fTarget.height, fClipBounds, fPenSize, fAntialiasing);
         fPending = true;
     }
-    fGatherer->Stroke(from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x, to.y + fOrigin.y);
+    if (fLineCount == kLineQueueLength)
+        _PassLines();
+    fLines[fLineCount++] = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x,
+        to.y + fOrigin.y };
+}
+
+void Painter::_PassLines()
+{
+    StrokeGatherer& gatherer = *fGatherer;
+    for (int i = 0; i < fLineCount; i++)
+        gatherer.Stroke(fLines[i].ax, fLines[i].ay, fLines[i].bx, fLines[i].by);
+    fLineCount = 0;
 }
 
 void Painter::_Flush()
 {
+    _PassLines();
     fPending = false;
     StrokeGatherer& gatherer = *fGatherer;
     const IntRect dirty = gatherer.Dirty();

@@ -131,6 +131,13 @@ public:
         std::memcpy(&b, fPendingPattern.data, 8);
         if (a != b)
             _ChangePattern(p);
+        if (fPending && fLineCount < kLineQueueLength) {
+            // The usual case, inline: the line waits with a few others for
+            // the gatherer.
+            fLines[fLineCount++] = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y,
+                to.x + fOrigin.x, to.y + fOrigin.y };
+            return;
+        }
         _StrokeLine(from, to);
     }
 
@@ -179,6 +186,7 @@ private:
     void _ChangeState() { Flush(); }
     void _ChangePattern(const pattern& p);
     void _StrokeLine(BPoint from, BPoint to);
+    void _PassLines();
     void _Flush();
 
 public:
@@ -205,6 +213,13 @@ private:
     bool fPending = false;
     pattern fPendingPattern = B_SOLID_HIGH;
     std::unique_ptr<StrokeGatherer> fGatherer;
+    // Lines in buffer coordinates not yet handed to the gatherer.
+    struct QueuedLine {
+        float ax, ay, bx, by;
+    };
+    static constexpr int kLineQueueLength = 32;
+    QueuedLine fLines[kLineQueueLength];
+    int fLineCount = 0;
 
     IntRect fChanged;
 };
