@@ -44,8 +44,8 @@ std::vector<BPoint> Points(Steps steps)
 
 void ViewStrokeLine(benchmark::State& state)
 {
-    static const std::vector<BPoint> sets[] = { Points(kDefaultCurve), Points(kCircle),
-        Points(kLongestCurve) };
+    static const std::vector<BPoint> sets[]
+        = { Points(kDefaultCurve), Points(kCircle), Points(kLongestCurve) };
     const std::vector<BPoint>& points = sets[state.range(1)];
     BBitmap image(BRect(0, 0, 500, 503), B_RGB32, true, true);
     BView* view = new BView(BRect(0, 0, 500, 503), "im_bit", B_FOLLOW_NONE,
@@ -67,8 +67,8 @@ void ViewStrokeLine(benchmark::State& state)
     }
     view->Sync();
     view->UnlockLooper();
-    state.counters["ns/stroke"] = benchmark::Counter(double(strokes),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/stroke"] = benchmark::Counter(
+        double(strokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // Arguments: pen size, and the points: 0 the default curve's, 1 0.75-pixel
 // steps, 2 the longest curve's.

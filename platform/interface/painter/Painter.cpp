@@ -105,8 +105,8 @@ void Painter::_StrokeLine(BPoint from, BPoint to)
     }
     if (fLineCount == kLineQueueLength)
         _PassLines();
-    fLines[fLineCount++] = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x,
-        to.y + fOrigin.y };
+    fLines[fLineCount++]
+        = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x, to.y + fOrigin.y };
 }
 
 void Painter::_PassLines()
@@ -152,8 +152,7 @@ void Painter::_Flush()
                     uint8* d = row + x * 4;
                     if (plainCopy) {
                         if (c == 255) {
-                            d[0] = colour[0], d[1] = colour[1], d[2] = colour[2],
-                            d[3] = colour[3];
+                            d[0] = colour[0], d[1] = colour[1], d[2] = colour[2], d[3] = colour[3];
                         } else {
                             d[0] = MixChannel(d[0], colour[0], c);
                             d[1] = MixChannel(d[1], colour[1], c);
@@ -173,13 +172,14 @@ void Painter::_Flush()
 
 // #pragma mark - spans
 
-void PaintSpan(const PixelBuffer& target, int32 y, int32 x0, int32 x1, uint32 coverage,
-    const Paint& paint)
+void PaintSpan(
+    const PixelBuffer& target, int32 y, int32 x0, int32 x1, uint32 coverage, const Paint& paint)
 {
     if (coverage == 0)
         return;
     uint8* d = PixelAt(target, x0, y);
-    if (coverage == 255 && paint.solidHigh && (paint.mode == B_OP_COPY || paint.mode == B_OP_OVER)) {
+    if (coverage == 255 && paint.solidHigh
+        && (paint.mode == B_OP_COPY || paint.mode == B_OP_OVER)) {
         uint32 value;
         std::memcpy(&value, paint.high, 4);
         for (int32 x = x0; x <= x1; x++, d += 4)
@@ -201,7 +201,6 @@ void PaintSpan(const PixelBuffer& target, int32 y, int32 x0, int32 x1, const uin
 }
 
 // #pragma mark - rectangles
-
 
 void Painter::FillRect(BRect rect, const pattern& p)
 {
@@ -225,10 +224,10 @@ void Painter::StrokeRect(BRect rect, const pattern& p)
         Internals::FillPixels(*this, outer, paint);
         return;
     }
-    Internals::FillPixels(*this, IntRect { outer.left, outer.top, outer.right, outer.top + pen - 1 },
-        paint);
-    Internals::FillPixels(*this,
-        IntRect { outer.left, outer.bottom - pen + 1, outer.right, outer.bottom }, paint);
+    Internals::FillPixels(
+        *this, IntRect { outer.left, outer.top, outer.right, outer.top + pen - 1 }, paint);
+    Internals::FillPixels(
+        *this, IntRect { outer.left, outer.bottom - pen + 1, outer.right, outer.bottom }, paint);
     Internals::FillPixels(*this,
         IntRect { outer.left, outer.top + pen, outer.left + pen - 1, outer.bottom - pen }, paint);
     Internals::FillPixels(*this,
@@ -240,8 +239,8 @@ void Painter::InvertRect(BRect rect)
     Flush();
     if (!rect.IsValid())
         return;
-    Internals::FillPixels(*this, Internals::PixelsOf(*this, rect),
-        Paint(fHigh, fLow, B_SOLID_HIGH, B_OP_INVERT));
+    Internals::FillPixels(
+        *this, Internals::PixelsOf(*this, rect), Paint(fHigh, fLow, B_SOLID_HIGH, B_OP_INVERT));
 }
 
 // #pragma mark - ellipses and round rectangles
@@ -262,8 +261,8 @@ inline float EllipseDistance(float x, float y, float a, float b)
     return (q - 1) / gradient;
 }
 
-inline float RoundRectDistance(float x, float y, float halfWidth, float halfHeight, float rx,
-    float ry)
+inline float RoundRectDistance(
+    float x, float y, float halfWidth, float halfHeight, float rx, float ry)
 {
     rx = std::min(std::max(rx, 0.0f), halfWidth);
     ry = std::min(std::max(ry, 0.0f), halfHeight);
@@ -286,8 +285,7 @@ void Painter::FillEllipse(BRect rect, const pattern& p)
     float cx = (rect.left + rect.right) / 2 + fOrigin.x;
     float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
     float a = rect.Width() / 2 + 0.5f, b = rect.Height() / 2 + 0.5f;
-    IntRect box { PixelFloor(cx - a), PixelFloor(cy - b), PixelCeil(cx + a),
-        PixelCeil(cy + b) };
+    IntRect box { PixelFloor(cx - a), PixelFloor(cy - b), PixelCeil(cx + a), PixelCeil(cy + b) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         return Internals::CoverageFromDistance(*this, EllipseDistance(x - cx, y - cy, a, b));
     });
@@ -319,8 +317,8 @@ void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const patt
     float cx = (rect.left + rect.right) / 2 + fOrigin.x;
     float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
     float hw = rect.Width() / 2 + 0.5f, hh = rect.Height() / 2 + 0.5f;
-    IntRect box { PixelFloor(cx - hw), PixelFloor(cy - hh),
-        PixelCeil(cx + hw), PixelCeil(cy + hh) };
+    IntRect box { PixelFloor(cx - hw), PixelFloor(cy - hh), PixelCeil(cx + hw),
+        PixelCeil(cy + hh) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         return Internals::CoverageFromDistance(
             *this, RoundRectDistance(x - cx, y - cy, hw, hh, xRadius + 0.5f, yRadius + 0.5f));

@@ -151,8 +151,8 @@ public:
     void FillRoundRect(BRect rect, float xRadius, float yRadius, const pattern& p = B_SOLID_HIGH);
     void StrokeTriangle(BPoint a, BPoint b, BPoint c, const pattern& p = B_SOLID_HIGH);
     void FillTriangle(BPoint a, BPoint b, BPoint c, const pattern& p = B_SOLID_HIGH);
-    void StrokePolygon(const BPoint* points, int32 count, bool closed = true,
-        const pattern& p = B_SOLID_HIGH);
+    void StrokePolygon(
+        const BPoint* points, int32 count, bool closed = true, const pattern& p = B_SOLID_HIGH);
     void FillPolygon(const BPoint* points, int32 count, const pattern& p = B_SOLID_HIGH);
 
     // Copies source's pixels in the source rectangle (source coordinates) to

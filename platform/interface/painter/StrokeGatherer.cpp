@@ -101,8 +101,8 @@ struct PenStamps {
 StrokeGatherer::StrokeGatherer() = default;
 StrokeGatherer::~StrokeGatherer() = default;
 
-void StrokeGatherer::Begin(int32 width, int32 height, const IntRect& clip, float penSize,
-    bool antialias)
+void StrokeGatherer::Begin(
+    int32 width, int32 height, const IntRect& clip, float penSize, bool antialias)
 {
     // Rows start on 16-byte boundaries for the stamps' aligned writes.
     int32 stride = (std::max(width, 0) + 15) & ~15;
@@ -294,8 +294,8 @@ inline void StrokeGatherer::_StampPair(const Placement& a, const Placement& b)
     _Touch(ox, oy, ox + kStampWidth - 1, oy + height - 1);
 }
 
-void StrokeGatherer::_StampStroke(float ax, float ay, float bx, float by, float length2,
-    bool startDisc)
+void StrokeGatherer::_StampStroke(
+    float ax, float ay, float bx, float by, float length2, bool startDisc)
 {
     if (startDisc)
         _Stamp(_Place(ax, ay));
@@ -534,17 +534,19 @@ void StrokeGatherer::_Capsule(float ax, float ay, float bx, float by)
         int32 width = right - left + 1, height = bottom - top + 1;
         if (width <= 4 && height <= 4 && top + 4 <= fHeight) {
             if (height <= 2)
-                CapsuleBlock<2, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+                CapsuleBlock<2, 1>(
+                    fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
             else if (height == 3)
-                CapsuleBlock<3, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+                CapsuleBlock<3, 1>(
+                    fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
             else
-                CapsuleBlock<4, 1>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
+                CapsuleBlock<4, 1>(
+                    fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
             _Touch(left, top, right, bottom);
             return;
         }
         if (width <= 8 && height <= 6 && top + 6 <= fHeight) {
-            CapsuleBlock<6, 2>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2,
-                outer);
+            CapsuleBlock<6, 2>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
             _Touch(left, top, right, bottom);
             return;
         }

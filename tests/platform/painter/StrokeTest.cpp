@@ -49,7 +49,8 @@ std::vector<BPoint> Circle(double cx, double cy, double radius = 60, double step
     int n = int(std::ceil(2 * M_PI * radius / step));
     for (int i = 0; i <= n; i++) {
         double a = 2 * M_PI * i / n;
-        points.push_back(BPoint(float(cx + radius * std::cos(a)), float(cy + radius * std::sin(a))));
+        points.push_back(
+            BPoint(float(cx + radius * std::cos(a)), float(cy + radius * std::sin(a))));
     }
     return points;
 }
@@ -274,7 +275,8 @@ TEST(Strokes, ThickAndThinCurvesHaveEvenWidthAndNoGaps)
                     row += canvas.Ink(i, line) / 255.0;
                     column += canvas.Ink(line, i) / 255.0;
                 }
-                worst = std::max({ worst, std::fabs(row - expected), std::fabs(column - expected) });
+                worst
+                    = std::max({ worst, std::fabs(row - expected), std::fabs(column - expected) });
             }
             // Summing pixels samples each soft edge, which alone is off by up
             // to a tenth of a pixel where the edge is slanted.
@@ -410,8 +412,10 @@ TEST(Strokes, CrispThinLinesLandExactlyOnThePixels)
         bool (*on)(int32 x, int32 y);
     };
     const Case cases[] = {
-        { BPoint(2, 5), BPoint(12, 5), [](int32 x, int32 y) { return y == 5 && x >= 2 && x <= 12; } },
-        { BPoint(7, 14), BPoint(7, 3), [](int32 x, int32 y) { return x == 7 && y >= 3 && y <= 14; } },
+        { BPoint(2, 5), BPoint(12, 5),
+            [](int32 x, int32 y) { return y == 5 && x >= 2 && x <= 12; } },
+        { BPoint(7, 14), BPoint(7, 3),
+            [](int32 x, int32 y) { return x == 7 && y >= 3 && y <= 14; } },
         { BPoint(1, 1), BPoint(9, 9), [](int32 x, int32 y) { return x == y && x >= 1 && x <= 9; } },
         { BPoint(4, 4), BPoint(4, 4), [](int32 x, int32 y) { return x == 4 && y == 4; } },
     };
