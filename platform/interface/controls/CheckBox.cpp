@@ -3,22 +3,7 @@
 #include "interface/controls/ControlLook.h"
 #include "kernel/KillPoint.h"
 
-#include <cmath>
-
 using namespace platform::look;
-
-namespace {
-
-constexpr float kBoxSize = 12;
-constexpr float kLabelGap = 5;
-
-BRect BoxFrame(BRect bounds)
-{
-    const float top = std::floor(bounds.top + (bounds.Height() + 1 - kBoxSize) / 2);
-    return BRect(bounds.left + 1, top, bounds.left + kBoxSize, top + kBoxSize - 1);
-}
-
-} // namespace
 
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
     uint32 resizingMode, uint32 flags)
@@ -40,7 +25,7 @@ void BCheckBox::Draw(BRect)
     SetHighColor(base);
     FillRect(Bounds());
 
-    BRect box = BoxFrame(Bounds());
+    BRect box = MarkFrame(Bounds());
     BRect inside = SunkenBevel(this, box, base);
     const bool pressed = IsPressed();
     SetHighColor(!enabled ? Tint(base, 0.8f) : (pressed ? Tint(base, 0.9f) : kFieldBackground));
@@ -57,14 +42,7 @@ void BCheckBox::Draw(BRect)
         }
     }
 
-    BFont font;
-    GetFont(&font);
-    const float x = box.right + kLabelGap + 1;
-    const float y = CentredBaseline(font, Bounds());
-    const char* label = Label() != nullptr ? Label() : "";
-    DrawText(this, label, x, y, enabled ? kText : kDisabledText);
-    if (IsFocus() && enabled)
-        FocusUnderline(this, x, x + std::ceil(font.StringWidth(label)) - 1, y + 2);
+    LabelAfterMark(this, box, Label(), enabled, IsFocus());
 }
 
 void BCheckBox::_Toggle()
@@ -92,10 +70,5 @@ void BCheckBox::GetPreferredSize(float* width, float* height)
 {
     BFont font;
     GetFont(&font);
-    const TextMetrics metrics = Metrics(font);
-    const char* label = Label() != nullptr ? Label() : "";
-    if (width != nullptr)
-        *width = 1 + kBoxSize + kLabelGap + 1 + std::ceil(font.StringWidth(label)) + 2;
-    if (height != nullptr)
-        *height = std::fmax(metrics.height + 2, kBoxSize + 2);
+    MarkedLabelSize(font, Label(), width, height);
 }

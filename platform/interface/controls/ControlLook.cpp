@@ -102,4 +102,40 @@ float CentredBaseline(const BFont& font, BRect rect)
     return std::floor(rect.top + free / 2 + metrics.ascent);
 }
 
+namespace {
+
+constexpr float kMarkSize = 12;
+constexpr float kMarkLabelGap = 5;
+
+} // namespace
+
+BRect MarkFrame(BRect bounds)
+{
+    const float top = std::floor(bounds.top + (bounds.Height() + 1 - kMarkSize) / 2);
+    return BRect(bounds.left + 1, top, bounds.left + kMarkSize, top + kMarkSize - 1);
+}
+
+void LabelAfterMark(BView* view, BRect mark, const char* label, bool enabled, bool focused)
+{
+    BFont font;
+    view->GetFont(&font);
+    if (label == nullptr)
+        label = "";
+    const float x = mark.right + kMarkLabelGap + 1;
+    const float y = CentredBaseline(font, view->Bounds());
+    DrawText(view, label, x, y, enabled ? kText : kDisabledText);
+    if (focused && enabled)
+        FocusUnderline(view, x, x + std::ceil(font.StringWidth(label)) - 1, y + 2);
+}
+
+void MarkedLabelSize(const BFont& font, const char* label, float* width, float* height)
+{
+    if (label == nullptr)
+        label = "";
+    if (width != nullptr)
+        *width = 1 + kMarkSize + kMarkLabelGap + 1 + std::ceil(font.StringWidth(label)) + 2;
+    if (height != nullptr)
+        *height = std::fmax(Metrics(font).height + 2, kMarkSize + 2);
+}
+
 } // namespace platform::look

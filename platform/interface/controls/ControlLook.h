@@ -62,4 +62,13 @@ void DrawText(BView* view, const char* text, float x, float y, rgb_color color);
 // The baseline that centres the font's line vertically in rect.
 float CentredBaseline(const BFont& font, BRect rect);
 
+// Check boxes and radio buttons: a square mark (the box or the dot) at the
+// left of the bounds, centred vertically, and the label after it.
+BRect MarkFrame(BRect bounds);
+// Draws the label after mark in the view's font, underlined when the
+// enabled control has the keyboard focus.
+void LabelAfterMark(BView* view, BRect mark, const char* label, bool enabled, bool focused);
+// The room a mark and its label need, in the given font.
+void MarkedLabelSize(const BFont& font, const char* label, float* width, float* height);
+
 } // namespace platform::look

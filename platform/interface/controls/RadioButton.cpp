@@ -3,22 +3,7 @@
 #include "interface/controls/ControlLook.h"
 #include "kernel/KillPoint.h"
 
-#include <cmath>
-
 using namespace platform::look;
-
-namespace {
-
-constexpr float kDotSize = 12;
-constexpr float kLabelGap = 5;
-
-BRect DotFrame(BRect bounds)
-{
-    const float top = std::floor(bounds.top + (bounds.Height() + 1 - kDotSize) / 2);
-    return BRect(bounds.left + 1, top, bounds.left + kDotSize, top + kDotSize - 1);
-}
-
-} // namespace
 
 BRadioButton::BRadioButton(BRect frame, const char* name, const char* label, BMessage* message,
     uint32 resizingMode, uint32 flags)
@@ -51,7 +36,7 @@ void BRadioButton::Draw(BRect)
 
     // A sunken round well: an outline all round, a darker inner edge above
     // left, the white (or, disabled, grey) field inside.
-    BRect dot = DotFrame(Bounds());
+    BRect dot = MarkFrame(Bounds());
     const bool pressed = IsPressed();
     SetHighColor(Tint(base, enabled ? 1.4f : 1.25f));
     FillEllipse(dot);
@@ -64,14 +49,7 @@ void BRadioButton::Draw(BRect)
         FillEllipse(BRect(dot.left + 4, dot.top + 4, dot.right - 3, dot.bottom - 3));
     }
 
-    BFont font;
-    GetFont(&font);
-    const float x = dot.right + kLabelGap + 1;
-    const float y = CentredBaseline(font, Bounds());
-    const char* label = Label() != nullptr ? Label() : "";
-    DrawText(this, label, x, y, enabled ? kText : kDisabledText);
-    if (IsFocus() && enabled)
-        FocusUnderline(this, x, x + std::ceil(font.StringWidth(label)) - 1, y + 2);
+    LabelAfterMark(this, dot, Label(), enabled, IsFocus());
 }
 
 void BRadioButton::_Choose()
@@ -100,10 +78,5 @@ void BRadioButton::GetPreferredSize(float* width, float* height)
 {
     BFont font;
     GetFont(&font);
-    const TextMetrics metrics = Metrics(font);
-    const char* label = Label() != nullptr ? Label() : "";
-    if (width != nullptr)
-        *width = 1 + kDotSize + kLabelGap + 1 + std::ceil(font.StringWidth(label)) + 2;
-    if (height != nullptr)
-        *height = std::fmax(metrics.height + 2, kDotSize + 2);
+    MarkedLabelSize(font, Label(), width, height);
 }
