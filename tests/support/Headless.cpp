@@ -90,7 +90,11 @@ BPoint CenterOf(BWindow* window, const char* name)
 
 bool WaitForIdle(BWindow* window, bigtime_t timeout)
 {
-    BMessenger messenger(window);
+    return WaitForIdle(BMessenger(window), timeout);
+}
+
+bool WaitForIdle(const BMessenger& messenger, bigtime_t timeout)
+{
     for (int round = 0; round < 2; round++) {
         BMessage ping('_IDL');
         BMessage reply;
@@ -131,10 +135,13 @@ void ReleaseMouse(BWindow* window, BPoint where)
 
 void ClickAt(BWindow* window, BPoint where, uint32 buttons, int32 clicks)
 {
+    // The click may close the window (an alert's button, a menu item), so
+    // the wait goes through a messenger taken while it surely exists.
+    const BMessenger messenger(window);
     MoveMouse(window, where);
     PressMouse(window, where, buttons, clicks);
     ReleaseMouse(window, where);
-    WaitForIdle(window);
+    WaitForIdle(messenger);
 }
 
 bool Click(BWindow* window, const char* viewName, uint32 buttons)
@@ -148,6 +155,7 @@ bool Click(BWindow* window, const char* viewName, uint32 buttons)
 
 void DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps, bigtime_t holdMicros)
 {
+    const BMessenger messenger(window);
     MoveMouse(window, from);
     PressMouse(window, from);
     if (holdMicros > 0) {
@@ -161,18 +169,20 @@ void DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps, bigtime_t h
         MoveMouse(window, at);
     }
     ReleaseMouse(window, to);
-    WaitForIdle(window);
+    WaitForIdle(messenger);
 }
 
 void PressKey(BWindow* window, const char* bytes, uint32 modifiers, int32 key)
 {
+    const BMessenger messenger(window);
     if (auto* native = NativeOf(window))
         native->TypeKey(bytes, modifiers, key);
-    WaitForIdle(window);
+    WaitForIdle(messenger);
 }
 
 void TypeText(BWindow* window, const char* utf8)
 {
+    const BMessenger messenger(window);
     auto* native = NativeOf(window);
     if (native == nullptr || utf8 == nullptr)
         return;
@@ -184,7 +194,7 @@ void TypeText(BWindow* window, const char* utf8)
         native->TypeKey(std::string(p, end));
         p = end;
     }
-    WaitForIdle(window);
+    WaitForIdle(messenger);
 }
 
 void Shortcut(BWindow* window, char key, uint32 extraModifiers)

@@ -20,6 +20,7 @@
 #include <Bitmap.h>
 #include <InterfaceDefs.h>
 #include <View.h>
+#include <Messenger.h>
 #include <Window.h>
 
 #include <functional>
@@ -47,6 +48,8 @@ BPoint InWindow(BView* view, BPoint inView);
 // and what that posted in turn (two rounds), and has drawn. False on
 // timeout or when the window is gone or not running.
 bool WaitForIdle(BWindow* window, bigtime_t timeout = 5000000);
+// The same through a messenger, for a window the awaited input may close.
+bool WaitForIdle(const BMessenger& messenger, bigtime_t timeout = 5000000);
 
 // Polls condition every millisecond until it holds; false on timeout.
 bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000);
