@@ -19,6 +19,23 @@ namespace {
 constexpr Time kDoubleClickMs = 500;
 constexpr int kDoubleClickSlop = 4;
 
+// The fields every pointer event carries, in the kit's terms; the caller
+// adds what is particular to its kind.
+template<typename PointerEvent>
+PointerInput PointerInputFrom(const PointerEvent& e, PointerInput::Kind kind)
+{
+    PointerInput input;
+    input.kind = kind;
+    input.x = e.x;
+    input.y = e.y;
+    input.screenX = e.x_root;
+    input.screenY = e.y_root;
+    input.buttons = ButtonsFromState(e.state);
+    input.modifiers = ModifiersFromState(e.state);
+    input.when = bigtime_t(e.time) * 1000;
+    return input;
+}
+
 } // namespace
 
 void X11Window::HandleEvent(XEvent& event)
@@ -62,15 +79,7 @@ void X11Window::HandleEvent(XEvent& event)
         while (XCheckTypedWindowEvent(display, fWindow, MotionNotify, &next))
             event = next;
         XMotionEvent& e = event.xmotion;
-        PointerInput input;
-        input.kind = PointerInput::kMoved;
-        input.x = e.x;
-        input.y = e.y;
-        input.screenX = e.x_root;
-        input.screenY = e.y_root;
-        input.buttons = ButtonsFromState(e.state);
-        input.modifiers = ModifiersFromState(e.state);
-        input.when = bigtime_t(e.time) * 1000;
+        PointerInput input = PointerInputFrom(e, PointerInput::kMoved);
         fSink->Pointer(input);
         break;
     }
@@ -88,15 +97,7 @@ void X11Window::HandleEvent(XEvent& event)
             fHasPointerFocus = event.type == EnterNotify;
             UpdateActive();
         }
-        PointerInput input;
-        input.kind = event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited;
-        input.x = e.x;
-        input.y = e.y;
-        input.screenX = e.x_root;
-        input.screenY = e.y_root;
-        input.buttons = ButtonsFromState(e.state);
-        input.modifiers = ModifiersFromState(e.state);
-        input.when = bigtime_t(e.time) * 1000;
+        PointerInput input = PointerInputFrom(e, event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited);
         fSink->Pointer(input);
         break;
     }
@@ -279,15 +280,7 @@ void X11Window::HandleButton(XButtonEvent& e)
     if (e.button >= Button4 && e.button <= 7) {
         if (!down)
             return;
-        PointerInput input;
-        input.kind = PointerInput::kWheel;
-        input.x = e.x;
-        input.y = e.y;
-        input.screenX = e.x_root;
-        input.screenY = e.y_root;
-        input.buttons = ButtonsFromState(e.state);
-        input.modifiers = ModifiersFromState(e.state);
-        input.when = bigtime_t(e.time) * 1000;
+        PointerInput input = PointerInputFrom(e, PointerInput::kWheel);
         switch (e.button) {
         case Button4:
             input.wheelY = -1;
@@ -319,16 +312,9 @@ void X11Window::HandleButton(XButtonEvent& e)
         fLastPressX = e.x;
         fLastPressY = e.y;
     }
-    PointerInput input;
-    input.kind = down ? PointerInput::kDown : PointerInput::kUp;
-    input.x = e.x;
-    input.y = e.y;
-    input.screenX = e.x_root;
-    input.screenY = e.y_root;
+    PointerInput input = PointerInputFrom(e, down ? PointerInput::kDown : PointerInput::kUp);
     input.buttons = held;
-    input.modifiers = ModifiersFromState(e.state);
     input.clicks = down ? fClicks : 1;
-    input.when = bigtime_t(e.time) * 1000;
     fSink->Pointer(input);
 }
 
