@@ -1,5 +1,6 @@
 #include "display/x11/X11Display.h"
 
+#include "display/DisplayScale.h"
 #include "display/x11/X11Messages.h"
 
 #include <AppDefs.h>
@@ -8,6 +9,7 @@
 #include <OS.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 
@@ -20,7 +22,18 @@ std::unique_ptr<Display> CreateX11Display(std::string* why)
 
 namespace platform::x11 {
 
-WindowSettings SettingsFromNative(const NativeWindowSettings& native)
+namespace {
+
+// A count or a place in units as the server's pixels; zero (no limit) stays
+// zero.
+int Pixels(int32 units, float scale)
+{
+    return ScaledEdge(float(units), scale);
+}
+
+} // namespace
+
+WindowSettings SettingsFromNative(const NativeWindowSettings& native, float scale)
 {
     WindowSettings settings;
     switch (native.kind) {
@@ -37,10 +50,10 @@ WindowSettings SettingsFromNative(const NativeWindowSettings& native)
         settings.kind = WindowKind::kPopup;
         break;
     }
-    settings.x = native.x;
-    settings.y = native.y;
-    settings.width = native.width;
-    settings.height = native.height;
+    settings.x = Pixels(native.x, scale);
+    settings.y = Pixels(native.y, scale);
+    settings.width = Pixels(native.width, scale);
+    settings.height = Pixels(native.height, scale);
     settings.title = native.title;
     settings.movable = native.movable;
     settings.resizable = native.resizable;
@@ -49,10 +62,10 @@ WindowSettings SettingsFromNative(const NativeWindowSettings& native)
     settings.closable = native.closable;
     settings.modal = native.modal;
     settings.floating = native.floating;
-    settings.minWidth = native.minWidth;
-    settings.minHeight = native.minHeight;
-    settings.maxWidth = native.maxWidth;
-    settings.maxHeight = native.maxHeight;
+    settings.minWidth = Pixels(native.minWidth, scale);
+    settings.minHeight = Pixels(native.minHeight, scale);
+    settings.maxWidth = Pixels(native.maxWidth, scale);
+    settings.maxHeight = Pixels(native.maxHeight, scale);
     return settings;
 }
 
@@ -67,8 +80,13 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
     display->fConnection = std::move(connection);
     display->fHandle = std::make_shared<ConnectionHandle>();
     display->fHandle->connection = display->fConnection.get();
-    display->fConnection->Call(
-        [&] { display->fSelections = std::make_unique<Selections>(*display->fConnection); });
+    display->fConnection->Call([&] {
+        display->fSelections = std::make_unique<Selections>(*display->fConnection);
+        // The resources as the server held them when we connected, as
+        // every X11 program reads them.
+        display->fScale = ChooseScale(
+            XResourceManagerString(display->fConnection->X()), std::getenv("WHIRLIGRAM_SCALE"));
+    });
     return display;
 }
 
@@ -145,8 +163,8 @@ status_t X11Display::GetClipboardText(Selection which, std::string* text)
 
 BRect X11Display::ScreenFrame()
 {
-    return BRect(
-        0, 0, float(fConnection->ScreenWidth() - 1), float(fConnection->ScreenHeight() - 1));
+    return BRect(0, 0, float(UnitsOfPixels(fConnection->ScreenWidth(), fScale) - 1),
+        float(UnitsOfPixels(fConnection->ScreenHeight(), fScale) - 1));
 }
 
 // --- X11NativeWindow
@@ -154,10 +172,11 @@ BRect X11Display::ScreenFrame()
 X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection> connection,
     const NativeWindowSettings& native, const BMessenger& target)
     : fDisplay(display)
+    , fScale(display.Scale())
     , fConnection(std::move(connection))
     , fTarget(target)
 {
-    WindowSettings settings = SettingsFromNative(native);
+    WindowSettings settings = SettingsFromNative(native, fScale);
     // The window manager groups and names windows by their class.
     if (be_app)
         ClassFromSignature(be_app->Signature(), &settings.wmInstance, &settings.wmClass);
@@ -201,13 +220,16 @@ void X11NativeWindow::Activate()
 void X11NativeWindow::MoveTo(int32 x, int32 y)
 {
     X11Window* window = fWindow;
-    fConnection->Post([window, x, y] { window->MoveTo(x, y); });
+    const int pixelX = Pixels(x, fScale), pixelY = Pixels(y, fScale);
+    fConnection->Post([window, pixelX, pixelY] { window->MoveTo(pixelX, pixelY); });
 }
 
 void X11NativeWindow::ResizeTo(int32 width, int32 height)
 {
     X11Window* window = fWindow;
-    fConnection->Post([window, width, height] { window->ResizeTo(width, height); });
+    const int pixelsWide = Pixels(width, fScale), pixelsHigh = Pixels(height, fScale);
+    fConnection->Post(
+        [window, pixelsWide, pixelsHigh] { window->ResizeTo(pixelsWide, pixelsHigh); });
 }
 
 void X11NativeWindow::SetTitle(const std::string& title)
@@ -219,7 +241,7 @@ void X11NativeWindow::SetTitle(const std::string& title)
 void X11NativeWindow::SetFlags(const NativeWindowSettings& native)
 {
     X11Window* window = fWindow;
-    WindowSettings settings = SettingsFromNative(native);
+    WindowSettings settings = SettingsFromNative(native, fScale);
     fConnection->Post([window, settings] { window->SetFlags(settings); });
 }
 
@@ -227,7 +249,11 @@ void X11NativeWindow::SetSizeLimits(
     int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight)
 {
     X11Window* window = fWindow;
-    fConnection->Post([=] { window->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight); });
+    const float scale = fScale;
+    fConnection->Post([=] {
+        window->SetSizeLimits(Pixels(minWidth, scale), Pixels(maxWidth, scale),
+            Pixels(minHeight, scale), Pixels(maxHeight, scale));
+    });
 }
 
 void X11NativeWindow::SetTransientFor(NativeWindow* parent)
@@ -278,8 +304,13 @@ void X11NativeWindow::Send(BMessage& message)
     fTarget.SendMessage(&message);
 }
 
-void X11NativeWindow::Pointer(const PointerInput& input)
+void X11NativeWindow::Pointer(const PointerInput& pixelInput)
 {
+    PointerInput input = pixelInput;
+    input.x = UnitOfPixel(input.x, fScale);
+    input.y = UnitOfPixel(input.y, fScale);
+    input.screenX = UnitOfPixel(input.screenX, fScale);
+    input.screenY = UnitOfPixel(input.screenY, fScale);
     {
         std::lock_guard<std::mutex> guard(fPointerLock);
         fPointer = BPoint(float(input.x), float(input.y));
@@ -320,7 +351,8 @@ void X11NativeWindow::Moved(int x, int y)
 {
     BMessage message(B_WINDOW_MOVED);
     message.AddInt64("when", system_time());
-    message.AddPoint("where", BPoint(float(x), float(y)));
+    message.AddPoint(
+        "where", BPoint(float(UnitsOfPixels(x, fScale)), float(UnitsOfPixels(y, fScale))));
     Send(message);
 }
 
@@ -328,8 +360,8 @@ void X11NativeWindow::Resized(int width, int height)
 {
     BMessage message(B_WINDOW_RESIZED);
     message.AddInt64("when", system_time());
-    message.AddInt32("width", width - 1);
-    message.AddInt32("height", height - 1);
+    message.AddInt32("width", UnitsOfPixels(width, fScale) - 1);
+    message.AddInt32("height", UnitsOfPixels(height, fScale) - 1);
     Send(message);
 }
 

@@ -28,8 +28,8 @@ inline bool FetchPixel(const SourceImage& source, const uint8* row, int32 x, uin
     return value != B_TRANSPARENT_MAGIC_RGBA32;
 }
 
-inline void PutBitmapPixel(uint8* d, const uint8* pixel, bool opaque, const SourceImage& source,
-    drawing_mode mode)
+inline void PutBitmapPixel(
+    uint8* d, const uint8* pixel, bool opaque, const SourceImage& source, drawing_mode mode)
 {
     switch (mode) {
     case B_OP_COPY:
@@ -53,6 +53,27 @@ inline void PutBitmapPixel(uint8* d, const uint8* pixel, bool opaque, const Sour
     }
 }
 
+// The source pixel at (x, y) in 16ths of a pixel, blended from its four
+// neighbours (B, G, R, A), each kept inside the picture part [left, right] x
+// [top, bottom].
+inline void SampleBilinear(const SourceImage& source, int32 x16, int32 y16, int32 left, int32 top,
+    int32 right, int32 bottom, uint8* pixel)
+{
+    int32 x0 = x16 >> 4, y0 = y16 >> 4;
+    uint32 fx = uint32(x16 & 15), fy = uint32(y16 & 15);
+    int32 x1 = std::min(x0 + 1, right), y1 = std::min(y0 + 1, bottom);
+    x0 = std::clamp(x0, left, right), y0 = std::clamp(y0, top, bottom);
+    const uint8* row0 = source.bits + ptrdiff_t(y0) * source.bytesPerRow;
+    const uint8* row1 = source.bits + ptrdiff_t(y1) * source.bytesPerRow;
+    const uint8* a = row0 + ptrdiff_t(x0) * 4;
+    const uint8* b = row0 + ptrdiff_t(x1) * 4;
+    const uint8* c = row1 + ptrdiff_t(x0) * 4;
+    const uint8* d = row1 + ptrdiff_t(x1) * 4;
+    const uint32 wa = (16 - fx) * (16 - fy), wb = fx * (16 - fy), wc = (16 - fx) * fy, wd = fx * fy;
+    for (int i = 0; i < 4; i++)
+        pixel[i] = uint8((a[i] * wa + b[i] * wb + c[i] * wc + d[i] * wd + 128) >> 8);
+}
+
 } // namespace
 
 void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect destinationRect)
@@ -70,10 +91,7 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
     const int32 sourceTop = RoundToPixel(sourceRect.top);
     const int64 sourceWidth = int64(RoundToPixel(sourceRect.right)) - sourceLeft + 1;
     const int64 sourceHeight = int64(RoundToPixel(sourceRect.bottom)) - sourceTop + 1;
-    const IntRect destination { RoundToPixel(destinationRect.left + fOrigin.x),
-        RoundToPixel(destinationRect.top + fOrigin.y),
-        RoundToPixel(destinationRect.right + fOrigin.x),
-        RoundToPixel(destinationRect.bottom + fOrigin.y) };
+    const IntRect destination = Internals::PixelsOf(*this, destinationRect);
     if (!destination.IsValid() || sourceWidth <= 0 || sourceHeight <= 0)
         return;
     const int64 destinationWidth = int64(destination.right) - destination.left + 1;
@@ -81,6 +99,11 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
     const bool scaled = destinationWidth != sourceWidth || destinationHeight != sourceHeight;
     const drawing_mode mode = fMode;
     const bool keepsTransparent = mode != B_OP_COPY;
+    // A window drawn bigger than its units shows a picture smoothly
+    // enlarged, as the screen's own scaling would; at scale 1 (and for
+    // indexed pictures and the transparent modes) pixels are the nearest.
+    const bool smooth = scaled && fScale != 1 && source.space != B_CMAP8
+        && (mode == B_OP_COPY || mode == B_OP_ALPHA);
 
     // The source column and row of a destination pixel (nearest pixel when
     // scaled); outside the source's own bounds means nothing to draw.
@@ -116,6 +139,34 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
                 columns[size_t(x - area.left)] = int32(sourceColumn(x));
         }
         const int32 firstColumn = int32(sourceColumn(area.left));
+        if (smooth) {
+            // Pixel centres mapped to the source, in 16ths of a pixel.
+            const int32 left = std::max(sourceLeft, 0);
+            const int32 top = std::max(sourceTop, 0);
+            const int32 right = int32(std::min<int64>(sourceLeft + sourceWidth, source.width) - 1);
+            const int32 bottom
+                = int32(std::min<int64>(sourceTop + sourceHeight, source.height) - 1);
+            for (int32 x = area.left; x <= area.right; x++) {
+                columns[size_t(x - area.left)] = int32(sourceLeft * 16
+                    + ((int64(x) - destination.left) * 32 + 16) * sourceWidth
+                        / (destinationWidth * 2)
+                    - 8);
+            }
+            for (int32 y = area.top; y <= area.bottom; y++) {
+                const int32 y16 = int32(sourceTop * 16
+                    + ((int64(y) - destination.top) * 32 + 16) * sourceHeight
+                        / (destinationHeight * 2)
+                    - 8);
+                uint8* d = PixelAt(fTarget, area.left, y);
+                for (int32 i = 0; i < area.Width(); i++, d += 4) {
+                    uint8 pixel[4];
+                    SampleBilinear(source, std::max(columns[size_t(i)], left * 16),
+                        std::max(y16, top * 16), left, top, right, bottom, pixel);
+                    PutBitmapPixel(d, pixel, true, source, mode);
+                }
+            }
+            continue;
+        }
         for (int32 y = area.top; y <= area.bottom; y++) {
             const uint8* s = source.bits + ptrdiff_t(sourceRow(y)) * source.bytesPerRow;
             uint8* d = PixelAt(fTarget, area.left, y);
