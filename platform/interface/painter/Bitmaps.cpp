@@ -53,25 +53,43 @@ inline void PutBitmapPixel(
     }
 }
 
-// The source pixel at (x, y) in 16ths of a pixel, blended from its four
-// neighbours (B, G, R, A), each kept inside the picture part [left, right] x
-// [top, bottom].
-inline void SampleBilinear(const SourceImage& source, int32 x16, int32 y16, int32 left, int32 top,
-    int32 right, int32 bottom, uint8* pixel)
+// Where a destination column or row samples the source: the two pixels it
+// lies between and the weight of the second, in 16ths.
+struct Tap {
+    int32 first, second;
+    uint32 weight;
+};
+
+// The taps of destination pixels [0, count) spread over source pixels
+// [start, start + length), kept inside [low, high].
+void Taps(std::vector<Tap>& taps, int32 offset, int32 count, int64 start, int64 length,
+    int64 destinationLength, int32 low, int32 high)
 {
-    int32 x0 = x16 >> 4, y0 = y16 >> 4;
-    uint32 fx = uint32(x16 & 15), fy = uint32(y16 & 15);
-    int32 x1 = std::min(x0 + 1, right), y1 = std::min(y0 + 1, bottom);
-    x0 = std::clamp(x0, left, right), y0 = std::clamp(y0, top, bottom);
-    const uint8* row0 = source.bits + ptrdiff_t(y0) * source.bytesPerRow;
-    const uint8* row1 = source.bits + ptrdiff_t(y1) * source.bytesPerRow;
-    const uint8* a = row0 + ptrdiff_t(x0) * 4;
-    const uint8* b = row0 + ptrdiff_t(x1) * 4;
-    const uint8* c = row1 + ptrdiff_t(x0) * 4;
-    const uint8* d = row1 + ptrdiff_t(x1) * 4;
-    const uint32 wa = (16 - fx) * (16 - fy), wb = fx * (16 - fy), wc = (16 - fx) * fy, wd = fx * fy;
-    for (int i = 0; i < 4; i++)
-        pixel[i] = uint8((a[i] * wa + b[i] * wb + c[i] * wc + d[i] * wd + 128) >> 8);
+    taps.resize(size_t(count));
+    for (int32 i = 0; i < count; i++) {
+        // The centre of the destination pixel in the source, in 16ths.
+        const int64 at
+            = start * 16 + ((int64(offset + i)) * 32 + 16) * length / (destinationLength * 2) - 8;
+        const int64 whole = at >= 0 ? at / 16 : -((15 - at) / 16);
+        const uint32 weight = uint32(at - whole * 16);
+        taps[size_t(i)] = Tap { int32(std::clamp<int64>(whole, low, high)),
+            int32(std::clamp<int64>(whole + 1, low, high)), weight };
+    }
+}
+
+// Four B, G, R, A pixels blended by weights that sum to 256, two channels
+// at a time.
+inline uint32 Blend(
+    uint32 a, uint32 b, uint32 c, uint32 d, uint32 wa, uint32 wb, uint32 wc, uint32 wd)
+{
+    constexpr uint32 kMask = 0x00ff00ff;
+    const uint32 redBlue
+        = ((a & kMask) * wa + (b & kMask) * wb + (c & kMask) * wc + (d & kMask) * wd + 0x00800080)
+        >> 8;
+    const uint32 alphaGreen = ((a >> 8 & kMask) * wa + (b >> 8 & kMask) * wb + (c >> 8 & kMask) * wc
+                                  + (d >> 8 & kMask) * wd + 0x00800080)
+        >> 8;
+    return (redBlue & kMask) | (alphaGreen & kMask) << 8;
 }
 
 } // namespace
@@ -101,9 +119,9 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
     const bool keepsTransparent = mode != B_OP_COPY;
     // A window drawn bigger than its units shows a picture smoothly
     // enlarged, as the screen's own scaling would; at scale 1 (and for
-    // indexed pictures and the transparent modes) pixels are the nearest.
+    // indexed pictures and the blending modes) pixels are the nearest.
     const bool smooth = scaled && fScale != 1 && source.space != B_CMAP8
-        && (mode == B_OP_COPY || mode == B_OP_ALPHA);
+        && (mode == B_OP_COPY || mode == B_OP_OVER || mode == B_OP_ALPHA);
 
     // The source column and row of a destination pixel (nearest pixel when
     // scaled); outside the source's own bounds means nothing to draw.
@@ -117,6 +135,7 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
     };
 
     std::vector<int32> columns;
+    std::vector<Tap> columnTaps, rowTaps;
     for (const IntRect& clip : fClip) {
         IntRect area = Intersect(clip, destination);
         if (!area.IsValid())
@@ -133,36 +152,52 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
         if (!area.IsValid())
             continue;
         Include(fChanged, area);
-        if (scaled) {
+        if (scaled && !smooth) {
             columns.resize(size_t(area.Width()));
             for (int32 x = area.left; x <= area.right; x++)
                 columns[size_t(x - area.left)] = int32(sourceColumn(x));
         }
         const int32 firstColumn = int32(sourceColumn(area.left));
         if (smooth) {
-            // Pixel centres mapped to the source, in 16ths of a pixel.
+            // Bilinear: each destination pixel's centre mapped into the
+            // source part (kept inside the picture), between four pixels.
             const int32 left = std::max(sourceLeft, 0);
             const int32 top = std::max(sourceTop, 0);
             const int32 right = int32(std::min<int64>(sourceLeft + sourceWidth, source.width) - 1);
             const int32 bottom
                 = int32(std::min<int64>(sourceTop + sourceHeight, source.height) - 1);
-            for (int32 x = area.left; x <= area.right; x++) {
-                columns[size_t(x - area.left)] = int32(sourceLeft * 16
-                    + ((int64(x) - destination.left) * 32 + 16) * sourceWidth
-                        / (destinationWidth * 2)
-                    - 8);
-            }
+            Taps(columnTaps, area.left - destination.left, area.Width(), sourceLeft, sourceWidth,
+                destinationWidth, left, right);
+            Taps(rowTaps, area.top - destination.top, area.Height(), sourceTop, sourceHeight,
+                destinationHeight, top, bottom);
             for (int32 y = area.top; y <= area.bottom; y++) {
-                const int32 y16 = int32(sourceTop * 16
-                    + ((int64(y) - destination.top) * 32 + 16) * sourceHeight
-                        / (destinationHeight * 2)
-                    - 8);
+                const Tap& row = rowTaps[size_t(y - area.top)];
+                const uint8* upper = source.bits + ptrdiff_t(row.first) * source.bytesPerRow;
+                const uint8* lower = source.bits + ptrdiff_t(row.second) * source.bytesPerRow;
+                const uint32 fy = row.weight;
                 uint8* d = PixelAt(fTarget, area.left, y);
                 for (int32 i = 0; i < area.Width(); i++, d += 4) {
-                    uint8 pixel[4];
-                    SampleBilinear(source, std::max(columns[size_t(i)], left * 16),
-                        std::max(y16, top * 16), left, top, right, bottom, pixel);
-                    PutBitmapPixel(d, pixel, true, source, mode);
+                    const Tap& column = columnTaps[size_t(i)];
+                    const uint32 fx = column.weight;
+                    uint32 p[4];
+                    std::memcpy(&p[0], upper + ptrdiff_t(column.first) * 4, 4);
+                    std::memcpy(&p[1], upper + ptrdiff_t(column.second) * 4, 4);
+                    std::memcpy(&p[2], lower + ptrdiff_t(column.first) * 4, 4);
+                    std::memcpy(&p[3], lower + ptrdiff_t(column.second) * 4, 4);
+                    // B_OP_OVER leaves alone what the transparent colour
+                    // covers most.
+                    if (keepsTransparent && mode == B_OP_OVER
+                        && p[(fy >= 8 ? 2 : 0) + (fx >= 8 ? 1 : 0)] == B_TRANSPARENT_MAGIC_RGBA32)
+                        continue;
+                    const uint32 value = Blend(p[0], p[1], p[2], p[3], (16 - fx) * (16 - fy),
+                        fx * (16 - fy), (16 - fx) * fy, fx * fy);
+                    if (mode == B_OP_ALPHA) {
+                        uint8 pixel[4];
+                        std::memcpy(pixel, &value, 4);
+                        PutBitmapPixel(d, pixel, true, source, mode);
+                    } else {
+                        std::memcpy(d, &value, 4);
+                    }
                 }
             }
             continue;
