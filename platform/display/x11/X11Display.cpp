@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -29,6 +30,28 @@ namespace {
 int Pixels(int32 units, float scale)
 {
     return ScaledEdge(float(units), scale);
+}
+
+// The image under the pointer as big as what it was dragged from looks on
+// the screen (its pixels are the picture's own), and the pointer where it
+// was on it. Nearest pixels: it is shown half transparent and briefly.
+void ScaleDragImage(DragSetup& setup, float scale)
+{
+    const int width = Pixels(setup.width, scale), height = Pixels(setup.height, scale);
+    std::vector<uint8> scaled(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; y++) {
+        const int sourceY = std::min(UnitOfPixel(y, scale), setup.height - 1);
+        for (int x = 0; x < width; x++) {
+            const int sourceX = std::min(UnitOfPixel(x, scale), setup.width - 1);
+            std::memcpy(&scaled[(size_t(y) * width + x) * 4],
+                &setup.imagePixels[(size_t(sourceY) * setup.width + sourceX) * 4], 4);
+        }
+    }
+    setup.imagePixels = std::move(scaled);
+    setup.width = width;
+    setup.height = height;
+    setup.offsetX = Pixels(setup.offsetX, scale);
+    setup.offsetY = Pixels(setup.offsetY, scale);
 }
 
 } // namespace
@@ -121,6 +144,8 @@ status_t X11Display::StartDrag(DragRequest request)
     setup.blend = request.mode == B_OP_BLEND;
     setup.offsetX = int(request.offset.x);
     setup.offsetY = int(request.offset.y);
+    if (fScale != 1 && !setup.imagePixels.empty())
+        ScaleDragImage(setup, fScale);
     // The file manager proposes this name for the file.
     const char* clipName = nullptr;
     if (request.message.FindString("be:clip_name", &clipName) == B_OK && clipName && *clipName)
