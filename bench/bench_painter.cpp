@@ -73,8 +73,8 @@ void StrokePoints(benchmark::State& state, const std::vector<BPoint>& points)
     painter.Flush();
     benchmark::DoNotOptimize(image.pixels.data());
     state.SetItemsProcessed(strokes);
-    state.counters["ns/stroke"] = benchmark::Counter(double(strokes),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/stroke"] = benchmark::Counter(
+        double(strokes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 void StrokeCurve(benchmark::State& state)
 {
@@ -143,8 +143,8 @@ void TraceDefaultCurve(benchmark::State& state)
         }
         painter.Flush();
     }
-    state.counters["ns/point"] = benchmark::Counter(double(points),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/point"] = benchmark::Counter(
+        double(points), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(TraceDefaultCurve<false>)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(TraceDefaultCurve<true>)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
@@ -167,5 +167,30 @@ void FlushCurve(benchmark::State& state)
     }
 }
 BENCHMARK(FlushCurve)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The canvas showing the whole 501 x 504 image in its window (B_OP_OVER, as
+// the canvas draws it): copied at scale 1, smoothly enlarged at scale 2.
+void ShowImageInWindow(benchmark::State& state)
+{
+    const float scale = float(state.range(0));
+    std::vector<uint32> image(size_t(501) * 504, 0xffd8d8d8);
+    const int32 width = int32(501 * scale), height = int32(504 * scale);
+    std::vector<uint32> window(size_t(width) * height, 0xffffffff);
+    platform::Painter painter;
+    painter.SetScale(scale);
+    painter.SetTarget(
+        PixelBuffer { reinterpret_cast<uint8*>(window.data()), width, height, width * 4 });
+    painter.SetDrawingMode(B_OP_OVER);
+    platform::SourceImage source;
+    source.bits = reinterpret_cast<const uint8*>(image.data());
+    source.width = 501;
+    source.height = 504;
+    source.bytesPerRow = 501 * 4;
+    for (auto _ : state) {
+        painter.DrawBitmap(source, BRect(0, 0, 500, 503), BRect(0, 0, 500, 503));
+        benchmark::DoNotOptimize(window.data());
+    }
+}
+BENCHMARK(ShowImageInWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -63,10 +63,10 @@ enum class NativeWindowKind {
     kPopup, // menus: override-redirect, grab the pointer while shown
 };
 
-// What a native window is made with. Coordinates are screen pixels of the
-// content area (not the window manager's frame); width and height are
-// pixel counts, so a BWindow frame (100, 100, 700, 630) is x 100, y 100,
-// width 601, height 531.
+// What a native window is made with. Coordinates are screen units of the
+// content area (not the window manager's frame; see Display::Scale); width
+// and height are counts, so a BWindow frame (100, 100, 700, 630) is x 100,
+// y 100, width 601, height 531.
 struct NativeWindowSettings {
     NativeWindowKind kind = NativeWindowKind::kNormal;
     int32 x = 0, y = 0, width = 1, height = 1;
@@ -78,7 +78,7 @@ struct NativeWindowSettings {
     bool closable = true;
     bool modal = false;
     bool floating = false;
-    // Limits in pixels (counts); zero or less means no limit.
+    // Limits in units (counts); zero or less means no limit.
     int32 minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
 };
 
@@ -90,7 +90,7 @@ struct DirtyPixels {
     int32 width = 0;
     int32 height = 0;
     int32 bytesPerRow = 0;
-    // Rectangles in content coordinates, inside the buffer.
+    // Rectangles in the buffer's pixels, inside it.
     struct Area {
         int32 x, y, width, height;
     };
@@ -108,7 +108,7 @@ public:
     virtual void Hide() = 0;
     virtual void Minimize(bool minimize) = 0;
     virtual void Activate() = 0;
-    // Content top-left in screen coordinates, content size in pixels.
+    // Content top-left in screen units, content size in units.
     virtual void MoveTo(int32 x, int32 y) = 0;
     virtual void ResizeTo(int32 width, int32 height) = 0;
     virtual void SetTitle(const std::string& title) = 0;
@@ -171,6 +171,13 @@ public:
     virtual BRect ScreenFrame() = 0;
     // The modifier keys held now, as last seen (modifiers()).
     virtual uint32 Modifiers() = 0;
+
+    // Screen pixels a unit takes (DisplayScale.h), fixed for the display's
+    // life. Everything this seam carries is in units (window places and
+    // sizes, limits, pointer positions, the screen frame) except the pixels
+    // themselves: a window's backing store is its size in units times the
+    // scale (by ScaledEdge), and dirty areas are in its pixels.
+    virtual float Scale() const { return 1; }
 };
 
 // The display of this process, made on first use; null when none can be

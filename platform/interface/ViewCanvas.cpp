@@ -1,7 +1,10 @@
 #include "interface/ViewCanvas.h"
 
+#include "display/DisplayScale.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -115,10 +118,32 @@ IntRect PixelsOf(const BRect& rect)
         int32(std::floor(rect.right + 0.5f)), int32(std::floor(rect.bottom + 0.5f)) };
 }
 
-void ViewCanvas::SetBuffer(uint8* bits, int32 width, int32 height, int32 bytesPerRow)
+void ViewCanvas::SetBuffer(uint8* bits, int32 newWidth, int32 newHeight, int32 bytesPerRow)
 {
     current = nullptr;
-    buffer = PixelBuffer { bits, width, height, bytesPerRow };
+    width = newWidth;
+    height = newHeight;
+    buffer = PixelBuffer { bits, newWidth, newHeight, bytesPerRow };
+    painter.SetTarget(buffer);
+}
+
+void ViewCanvas::SetBackingStore(int32 newWidth, int32 newHeight, float scale)
+{
+    Release();
+    const int32 pixelsWide = std::max(ScaledEdge(float(newWidth), scale), 1);
+    const int32 pixelsHigh = std::max(ScaledEdge(float(newHeight), scale), 1);
+    std::vector<uint8> pixels(size_t(pixelsWide) * pixelsHigh * 4, 255);
+    for (int32 y = 0; y < std::min(buffer.height, pixelsHigh); y++) {
+        std::memcpy(pixels.data() + size_t(y) * pixelsWide * 4,
+            storage.data() + size_t(y) * buffer.bytesPerRow,
+            size_t(std::min(buffer.width, pixelsWide)) * 4);
+    }
+    storage.swap(pixels);
+    width = newWidth;
+    height = newHeight;
+    buffer = PixelBuffer { storage.data(), pixelsWide, pixelsHigh, pixelsWide * 4 };
+    if (painter.Scale() != scale)
+        painter.SetScale(scale);
     painter.SetTarget(buffer);
 }
 
@@ -130,7 +155,7 @@ bool ViewCanvas::TakeDirty(PixelRegion* region)
     if (painter.TakeChangedBounds(&changed))
         region->Include(changed);
     for (const IntRect& r : extraDirty.Rects())
-        region->Include(r);
+        region->Include(painter.BufferPixels(r));
     extraDirty.MakeEmpty();
     region->Intersect(IntRect { 0, 0, buffer.width - 1, buffer.height - 1 });
     return !region->IsEmpty();

@@ -9,6 +9,10 @@
 // move, a resize, hiding, attaching, the start or end of an update) drops
 // the current view, so the next drawing call recomputes its clipping.
 //
+// Regions and sizes here are in canvas pixels (units); the buffer is the
+// canvas drawn at the painter's scale, which is 1 but for windows on a
+// scaled display.
+//
 // Guarded by the lock of the window or bitmap that owns it.
 #pragma once
 
@@ -56,6 +60,9 @@ inline BRect RectOf(const IntRect& r)
 struct ViewCanvas {
     Painter painter;
     PixelBuffer buffer;
+    // The canvas's size in units.
+    int32 width = 0;
+    int32 height = 0;
     // The view whose state the painter holds, or null.
     BView* current = nullptr;
     // During an update: the pixels being redrawn; drawing is clipped to them.
@@ -77,8 +84,13 @@ struct ViewCanvas {
         painter.Flush();
         current = nullptr;
     }
+    // A bitmap's pixels, at scale 1.
     void SetBuffer(uint8* bits, int32 width, int32 height, int32 bytesPerRow);
-    // Pixels changed since the last call (flushing first), or false.
+    // A window's backing store (in storage) for width x height units at
+    // scale; the old pixels are kept where both overlap, the rest is white.
+    void SetBackingStore(int32 width, int32 height, float scale);
+    // Pixels of the buffer changed since the last call (flushing first), or
+    // false.
     bool TakeDirty(PixelRegion* region);
 };
 

@@ -67,7 +67,7 @@ void BView::_Prepare()
                     visible.Exclude(PixelsOf(child->fFrame.OffsetByCopy(origin)));
             }
         }
-        visible.Intersect(IntRect { 0, 0, canvas->buffer.width - 1, canvas->buffer.height - 1 });
+        visible.Intersect(IntRect { 0, 0, canvas->width - 1, canvas->height - 1 });
         if (canvas->updating)
             visible.Intersect(canvas->updateRegion);
     }

@@ -172,8 +172,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
     fCanvas = std::make_unique<platform::ViewCanvas>();
     const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
-    fCanvas->storage.assign(size_t(width) * height * 4, 255);
-    fCanvas->SetBuffer(fCanvas->storage.data(), width, height, width * 4);
+    fCanvas->SetBackingStore(width, height, display->Scale());
 
     // The layer's own root of the tree; not a view the program sees.
     fTopView = ::new BView(Bounds(), nullptr, B_FOLLOW_ALL_SIDES, 0);
@@ -346,17 +345,8 @@ void BWindow::_ResizeContent(float width, float height, bool fromDisplay)
 
     // A new backing store keeps what the old one showed where both overlap.
     platform::ViewCanvas& canvas = *fCanvas;
-    canvas.Release();
-    const int32 oldWidth = canvas.buffer.width, oldHeight = canvas.buffer.height;
     const int32 newWidth = PixelCount(width), newHeight = PixelCount(height);
-    std::vector<uint8> storage(size_t(newWidth) * newHeight * 4, 255);
-    for (int32 y = 0; y < std::min(oldHeight, newHeight); y++) {
-        std::memcpy(storage.data() + size_t(y) * newWidth * 4,
-            canvas.storage.data() + size_t(y) * oldWidth * 4,
-            size_t(std::min(oldWidth, newWidth)) * 4);
-    }
-    canvas.storage.swap(storage);
-    canvas.SetBuffer(canvas.storage.data(), newWidth, newHeight, newWidth * 4);
+    canvas.SetBackingStore(newWidth, newHeight, canvas.painter.Scale());
     canvas.invalid.Intersect(IntRect { 0, 0, newWidth - 1, newHeight - 1 });
     canvas.extraDirty.Include(IntRect { 0, 0, newWidth - 1, newHeight - 1 });
 
@@ -619,8 +609,8 @@ void BWindow::_Invalidate(BRect rect)
     IntRect pixels = platform::PixelsOf(rect);
     pixels.left = std::max<int32>(pixels.left, 0);
     pixels.top = std::max<int32>(pixels.top, 0);
-    pixels.right = std::min(pixels.right, canvas.buffer.width - 1);
-    pixels.bottom = std::min(pixels.bottom, canvas.buffer.height - 1);
+    pixels.right = std::min(pixels.right, canvas.width - 1);
+    pixels.bottom = std::min(pixels.bottom, canvas.height - 1);
     if (!pixels.IsValid())
         return;
     canvas.invalid.Include(pixels);

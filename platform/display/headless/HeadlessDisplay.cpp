@@ -1,10 +1,13 @@
 #include "display/headless/HeadlessDisplay.h"
 
+#include "display/DisplayScale.h"
+
 #include <AppDefs.h>
 #include <OS.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -349,6 +352,7 @@ void HeadlessWindow::Dismiss()
 // HeadlessDisplay
 
 HeadlessDisplay::HeadlessDisplay()
+    : fScale(ChooseScale(nullptr, std::getenv("WHIRLIGRAM_SCALE")))
 {
     sHeadless = this;
 }

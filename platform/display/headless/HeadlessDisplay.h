@@ -5,7 +5,9 @@
 // back and inject input, which is posted to the window exactly as the X11
 // display would post it. Drags are recorded; a test plays the drop target
 // by answering the latest drag (a 'DDCP' reply goes to the view that
-// started it). The clipboard is a pair of strings.
+// started it). The clipboard is a pair of strings. Its scale is that of
+// WHIRLIGRAM_SCALE (1 without it), so tests see a scaled window's pixels
+// without an X server; settings and input stay in units, as on X11.
 //
 // Every member may be called from any thread; each window and the display
 // guard their state with their own mutex, never held while posting.
@@ -130,6 +132,7 @@ public:
     status_t GetClipboardText(Selection which, std::string* text) override;
     BRect ScreenFrame() override;
     uint32 Modifiers() override;
+    float Scale() const override { return fScale; }
 
     // The windows that exist now, oldest first.
     std::vector<HeadlessWindow*> Windows() const;
@@ -157,6 +160,7 @@ private:
     bool fHasClipboard = false, fHasPrimary = false;
     int32 fScreenWidth = 1280, fScreenHeight = 1024;
     uint32 fModifiers = 0;
+    const float fScale;
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "display/x11/X11Display.h"
 
+#include "display/DisplayScale.h"
 #include "display/x11/X11Messages.h"
 
 #include <AppDefs.h>
@@ -8,6 +9,8 @@
 #include <OS.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -20,7 +23,40 @@ std::unique_ptr<Display> CreateX11Display(std::string* why)
 
 namespace platform::x11 {
 
-WindowSettings SettingsFromNative(const NativeWindowSettings& native)
+namespace {
+
+// A count or a place in units as the server's pixels; zero (no limit) stays
+// zero.
+int Pixels(int32 units, float scale)
+{
+    return ScaledEdge(float(units), scale);
+}
+
+// The image under the pointer as big as what it was dragged from looks on
+// the screen (its pixels are the picture's own), and the pointer where it
+// was on it. Nearest pixels: it is shown half transparent and briefly.
+void ScaleDragImage(DragSetup& setup, float scale)
+{
+    const int width = Pixels(setup.width, scale), height = Pixels(setup.height, scale);
+    std::vector<uint8> scaled(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; y++) {
+        const int sourceY = std::min(UnitOfPixel(y, scale), setup.height - 1);
+        for (int x = 0; x < width; x++) {
+            const int sourceX = std::min(UnitOfPixel(x, scale), setup.width - 1);
+            std::memcpy(&scaled[(size_t(y) * width + x) * 4],
+                &setup.imagePixels[(size_t(sourceY) * setup.width + sourceX) * 4], 4);
+        }
+    }
+    setup.imagePixels = std::move(scaled);
+    setup.width = width;
+    setup.height = height;
+    setup.offsetX = Pixels(setup.offsetX, scale);
+    setup.offsetY = Pixels(setup.offsetY, scale);
+}
+
+} // namespace
+
+WindowSettings SettingsFromNative(const NativeWindowSettings& native, float scale)
 {
     WindowSettings settings;
     switch (native.kind) {
@@ -37,10 +73,10 @@ WindowSettings SettingsFromNative(const NativeWindowSettings& native)
         settings.kind = WindowKind::kPopup;
         break;
     }
-    settings.x = native.x;
-    settings.y = native.y;
-    settings.width = native.width;
-    settings.height = native.height;
+    settings.x = Pixels(native.x, scale);
+    settings.y = Pixels(native.y, scale);
+    settings.width = Pixels(native.width, scale);
+    settings.height = Pixels(native.height, scale);
     settings.title = native.title;
     settings.movable = native.movable;
     settings.resizable = native.resizable;
@@ -49,10 +85,10 @@ WindowSettings SettingsFromNative(const NativeWindowSettings& native)
     settings.closable = native.closable;
     settings.modal = native.modal;
     settings.floating = native.floating;
-    settings.minWidth = native.minWidth;
-    settings.minHeight = native.minHeight;
-    settings.maxWidth = native.maxWidth;
-    settings.maxHeight = native.maxHeight;
+    settings.minWidth = Pixels(native.minWidth, scale);
+    settings.minHeight = Pixels(native.minHeight, scale);
+    settings.maxWidth = Pixels(native.maxWidth, scale);
+    settings.maxHeight = Pixels(native.maxHeight, scale);
     return settings;
 }
 
@@ -67,8 +103,13 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
     display->fConnection = std::move(connection);
     display->fHandle = std::make_shared<ConnectionHandle>();
     display->fHandle->connection = display->fConnection.get();
-    display->fConnection->Call(
-        [&] { display->fSelections = std::make_unique<Selections>(*display->fConnection); });
+    display->fConnection->Call([&] {
+        display->fSelections = std::make_unique<Selections>(*display->fConnection);
+        // The resources as the server held them when we connected, as
+        // every X11 program reads them.
+        display->fScale = ChooseScale(
+            XResourceManagerString(display->fConnection->X()), std::getenv("WHIRLIGRAM_SCALE"));
+    });
     return display;
 }
 
@@ -103,6 +144,8 @@ status_t X11Display::StartDrag(DragRequest request)
     setup.blend = request.mode == B_OP_BLEND;
     setup.offsetX = int(request.offset.x);
     setup.offsetY = int(request.offset.y);
+    if (fScale != 1 && !setup.imagePixels.empty())
+        ScaleDragImage(setup, fScale);
     // The file manager proposes this name for the file.
     const char* clipName = nullptr;
     if (request.message.FindString("be:clip_name", &clipName) == B_OK && clipName && *clipName)
@@ -145,8 +188,8 @@ status_t X11Display::GetClipboardText(Selection which, std::string* text)
 
 BRect X11Display::ScreenFrame()
 {
-    return BRect(
-        0, 0, float(fConnection->ScreenWidth() - 1), float(fConnection->ScreenHeight() - 1));
+    return BRect(0, 0, float(UnitsOfPixels(fConnection->ScreenWidth(), fScale) - 1),
+        float(UnitsOfPixels(fConnection->ScreenHeight(), fScale) - 1));
 }
 
 // --- X11NativeWindow
@@ -154,10 +197,11 @@ BRect X11Display::ScreenFrame()
 X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection> connection,
     const NativeWindowSettings& native, const BMessenger& target)
     : fDisplay(display)
+    , fScale(display.Scale())
     , fConnection(std::move(connection))
     , fTarget(target)
 {
-    WindowSettings settings = SettingsFromNative(native);
+    WindowSettings settings = SettingsFromNative(native, fScale);
     // The window manager groups and names windows by their class.
     if (be_app)
         ClassFromSignature(be_app->Signature(), &settings.wmInstance, &settings.wmClass);
@@ -201,13 +245,16 @@ void X11NativeWindow::Activate()
 void X11NativeWindow::MoveTo(int32 x, int32 y)
 {
     X11Window* window = fWindow;
-    fConnection->Post([window, x, y] { window->MoveTo(x, y); });
+    const int pixelX = Pixels(x, fScale), pixelY = Pixels(y, fScale);
+    fConnection->Post([window, pixelX, pixelY] { window->MoveTo(pixelX, pixelY); });
 }
 
 void X11NativeWindow::ResizeTo(int32 width, int32 height)
 {
     X11Window* window = fWindow;
-    fConnection->Post([window, width, height] { window->ResizeTo(width, height); });
+    const int pixelsWide = Pixels(width, fScale), pixelsHigh = Pixels(height, fScale);
+    fConnection->Post(
+        [window, pixelsWide, pixelsHigh] { window->ResizeTo(pixelsWide, pixelsHigh); });
 }
 
 void X11NativeWindow::SetTitle(const std::string& title)
@@ -219,7 +266,7 @@ void X11NativeWindow::SetTitle(const std::string& title)
 void X11NativeWindow::SetFlags(const NativeWindowSettings& native)
 {
     X11Window* window = fWindow;
-    WindowSettings settings = SettingsFromNative(native);
+    WindowSettings settings = SettingsFromNative(native, fScale);
     fConnection->Post([window, settings] { window->SetFlags(settings); });
 }
 
@@ -227,7 +274,11 @@ void X11NativeWindow::SetSizeLimits(
     int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight)
 {
     X11Window* window = fWindow;
-    fConnection->Post([=] { window->SetSizeLimits(minWidth, maxWidth, minHeight, maxHeight); });
+    const float scale = fScale;
+    fConnection->Post([=] {
+        window->SetSizeLimits(Pixels(minWidth, scale), Pixels(maxWidth, scale),
+            Pixels(minHeight, scale), Pixels(maxHeight, scale));
+    });
 }
 
 void X11NativeWindow::SetTransientFor(NativeWindow* parent)
@@ -278,8 +329,13 @@ void X11NativeWindow::Send(BMessage& message)
     fTarget.SendMessage(&message);
 }
 
-void X11NativeWindow::Pointer(const PointerInput& input)
+void X11NativeWindow::Pointer(const PointerInput& pixelInput)
 {
+    PointerInput input = pixelInput;
+    input.x = UnitOfPixel(input.x, fScale);
+    input.y = UnitOfPixel(input.y, fScale);
+    input.screenX = UnitOfPixel(input.screenX, fScale);
+    input.screenY = UnitOfPixel(input.screenY, fScale);
     {
         std::lock_guard<std::mutex> guard(fPointerLock);
         fPointer = BPoint(float(input.x), float(input.y));
@@ -320,7 +376,8 @@ void X11NativeWindow::Moved(int x, int y)
 {
     BMessage message(B_WINDOW_MOVED);
     message.AddInt64("when", system_time());
-    message.AddPoint("where", BPoint(float(x), float(y)));
+    message.AddPoint(
+        "where", BPoint(float(UnitsOfPixels(x, fScale)), float(UnitsOfPixels(y, fScale))));
     Send(message);
 }
 
@@ -328,8 +385,8 @@ void X11NativeWindow::Resized(int width, int height)
 {
     BMessage message(B_WINDOW_RESIZED);
     message.AddInt64("when", system_time());
-    message.AddInt32("width", width - 1);
-    message.AddInt32("height", height - 1);
+    message.AddInt32("width", UnitsOfPixels(width, fScale) - 1);
+    message.AddInt32("height", UnitsOfPixels(height, fScale) - 1);
     Send(message);
 }
 

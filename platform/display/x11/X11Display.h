@@ -10,6 +10,10 @@
 // window.
 //
 // A drag (StartDrag) is a DragSource on the display thread, one at a time.
+//
+// The display's scale (Xft.dpi / 96, or WHIRLIGRAM_SCALE) is applied here and
+// only here: X11Window works in the server's pixels, the seam in units, so
+// each call and each report of a window is converted on its way through.
 #pragma once
 
 #include "display/Display.h"
@@ -64,6 +68,7 @@ private:
     void Send(BMessage& message);
 
     X11Display& fDisplay;
+    const float fScale;
     std::shared_ptr<Connection> fConnection;
     BMessenger fTarget;
     X11Window* fWindow = nullptr; // lives on the display thread
@@ -86,6 +91,7 @@ public:
     status_t GetClipboardText(Selection which, std::string* text) override;
     BRect ScreenFrame() override;
     uint32 Modifiers() override { return fModifiers.load(std::memory_order_relaxed); }
+    float Scale() const override { return fScale; }
 
     // The modifier keys as a window last saw them (display thread).
     void NoteModifiers(uint32 modifiers) { fModifiers.store(modifiers, std::memory_order_relaxed); }
@@ -99,9 +105,11 @@ private:
     std::unique_ptr<DragSource> fDrag; // display thread
     std::shared_ptr<ConnectionHandle> fHandle; // for the drag's helper threads
     std::atomic<uint32> fModifiers { 0 };
+    float fScale = 1;
 };
 
-// The settings of an X11Window for the seam's settings.
-WindowSettings SettingsFromNative(const NativeWindowSettings& settings);
+// The settings of an X11Window for the seam's settings (in units, drawn at
+// scale).
+WindowSettings SettingsFromNative(const NativeWindowSettings& settings, float scale = 1);
 
 } // namespace platform::x11

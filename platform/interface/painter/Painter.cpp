@@ -1,5 +1,6 @@
 #include "interface/painter/Painter.h"
 
+#include "display/DisplayScale.h"
 #include "interface/painter/Compositing.h"
 #include "interface/painter/StrokeGatherer.h"
 
@@ -28,7 +29,36 @@ void Painter::SetTarget(const PixelBuffer& buffer)
     ClearClipping();
 }
 
+void Painter::SetScale(float scale)
+{
+    Flush();
+    fScale = std::clamp(scale, kMinimumScale, kMaximumScale);
+    SetOrigin(fOrigin);
+    ClearClipping();
+}
+
+IntRect Painter::_ScaledPixels(const IntRect& r) const
+{
+    if (!r.IsValid())
+        return r;
+    return IntRect { ScaledEdge(float(r.left), fScale), ScaledEdge(float(r.top), fScale),
+        ScaledEdge(float(r.right) + 1, fScale) - 1, ScaledEdge(float(r.bottom) + 1, fScale) - 1 };
+}
+
 void Painter::SetClipping(const IntRect* rects, int32 count)
+{
+    if (fScale == 1) {
+        _SetBufferClipping(rects, count);
+        return;
+    }
+    std::vector<IntRect> scaled;
+    scaled.reserve(size_t(std::max(count, 0)));
+    for (int32 i = 0; i < count; i++)
+        scaled.push_back(_ScaledPixels(rects[i]));
+    _SetBufferClipping(scaled.data(), int32(scaled.size()));
+}
+
+void Painter::_SetBufferClipping(const IntRect* rects, int32 count)
 {
     Flush();
     IntRect whole { 0, 0, fTarget.width - 1, fTarget.height - 1 };
@@ -58,7 +88,7 @@ void Painter::SetClipping(const BRect* rects, int32 count)
 void Painter::ClearClipping()
 {
     IntRect whole { 0, 0, fTarget.width - 1, fTarget.height - 1 };
-    SetClipping(&whole, 1);
+    _SetBufferClipping(&whole, 1);
 }
 
 IntRect Painter::ClippingRectAt(int32 index) const
@@ -100,7 +130,8 @@ void Painter::_StrokeLine(BPoint from, BPoint to)
             return;
         if (!fGatherer)
             fGatherer = std::make_unique<StrokeGatherer>();
-        fGatherer->Begin(fTarget.width, fTarget.height, fClipBounds, fPenSize, fAntialiasing);
+        fGatherer->Begin(
+            fTarget.width, fTarget.height, fClipBounds, fPenSize * fScale, fAntialiasing);
         fPending = true;
     }
     if (fLineCount == kLineQueueLength)
@@ -112,8 +143,17 @@ void Painter::_StrokeLine(BPoint from, BPoint to)
 void Painter::_PassLines()
 {
     StrokeGatherer& gatherer = *fGatherer;
-    for (int i = 0; i < fLineCount; i++)
-        gatherer.Stroke(fLines[i].ax, fLines[i].ay, fLines[i].bx, fLines[i].by);
+    if (fScale == 1) {
+        for (int i = 0; i < fLineCount; i++)
+            gatherer.Stroke(fLines[i].ax, fLines[i].ay, fLines[i].bx, fLines[i].by);
+    } else {
+        // The centre of a canvas pixel goes to the centre of its pixels.
+        const float s = fScale, c = (fScale - 1) / 2;
+        for (int i = 0; i < fLineCount; i++) {
+            gatherer.Stroke(fLines[i].ax * s + c, fLines[i].ay * s + c, fLines[i].bx * s + c,
+                fLines[i].by * s + c);
+        }
+    }
     fLineCount = 0;
 }
 
@@ -215,23 +255,24 @@ void Painter::StrokeRect(BRect rect, const pattern& p)
     Flush();
     if (!rect.IsValid())
         return;
-    IntRect outer = Internals::PixelsOf(*this, rect);
+    // The frame in canvas pixels, each side then scaled on its own so that
+    // it is as thick as the pen at any scale.
+    IntRect outer = Internals::CanvasPixelsOf(*this, rect);
     int32 pen = std::max(1, RoundToPixel(fPenSize));
     int32 grow = (pen - 1) / 2;
     outer.left -= grow, outer.top -= grow, outer.right += grow, outer.bottom += grow;
     Paint paint(fHigh, fLow, p, fMode);
+    auto fill = [&](const IntRect& canvasPixels) {
+        Internals::FillPixels(*this, BufferPixels(canvasPixels), paint);
+    };
     if (outer.Width() <= 2 * pen || outer.Height() <= 2 * pen) {
-        Internals::FillPixels(*this, outer, paint);
+        fill(outer);
         return;
     }
-    Internals::FillPixels(
-        *this, IntRect { outer.left, outer.top, outer.right, outer.top + pen - 1 }, paint);
-    Internals::FillPixels(
-        *this, IntRect { outer.left, outer.bottom - pen + 1, outer.right, outer.bottom }, paint);
-    Internals::FillPixels(*this,
-        IntRect { outer.left, outer.top + pen, outer.left + pen - 1, outer.bottom - pen }, paint);
-    Internals::FillPixels(*this,
-        IntRect { outer.right - pen + 1, outer.top + pen, outer.right, outer.bottom - pen }, paint);
+    fill(IntRect { outer.left, outer.top, outer.right, outer.top + pen - 1 });
+    fill(IntRect { outer.left, outer.bottom - pen + 1, outer.right, outer.bottom });
+    fill(IntRect { outer.left, outer.top + pen, outer.left + pen - 1, outer.bottom - pen });
+    fill(IntRect { outer.right - pen + 1, outer.top + pen, outer.right, outer.bottom - pen });
 }
 
 void Painter::InvertRect(BRect rect)
@@ -282,9 +323,9 @@ void Painter::FillEllipse(BRect rect, const pattern& p)
         return;
     // The ellipse fills the pixels of the rectangle: its edge runs half a
     // pixel outside the centres of the outermost ones.
-    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
-    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
-    float a = rect.Width() / 2 + 0.5f, b = rect.Height() / 2 + 0.5f;
+    float cx = (rect.left + rect.right) / 2 * fScale + fOffset.x;
+    float cy = (rect.top + rect.bottom) / 2 * fScale + fOffset.y;
+    float a = (rect.Width() / 2 + 0.5f) * fScale, b = (rect.Height() / 2 + 0.5f) * fScale;
     IntRect box { PixelFloor(cx - a), PixelFloor(cy - b), PixelCeil(cx + a), PixelCeil(cy + b) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         return Internals::CoverageFromDistance(*this, EllipseDistance(x - cx, y - cy, a, b));
@@ -297,10 +338,10 @@ void Painter::StrokeEllipse(BRect rect, const pattern& p)
     if (!rect.IsValid())
         return;
     // The pen runs along the centres of the rectangle's outermost pixels.
-    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
-    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
-    float a = rect.Width() / 2, b = rect.Height() / 2;
-    float half = fPenSize / 2;
+    float cx = (rect.left + rect.right) / 2 * fScale + fOffset.x;
+    float cy = (rect.top + rect.bottom) / 2 * fScale + fOffset.y;
+    float a = rect.Width() / 2 * fScale, b = rect.Height() / 2 * fScale;
+    float half = fPenSize * fScale / 2;
     IntRect box { PixelFloor(cx - a - half - 1), PixelFloor(cy - b - half - 1),
         PixelCeil(cx + a + half + 1), PixelCeil(cy + b + half + 1) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
@@ -314,14 +355,15 @@ void Painter::FillRoundRect(BRect rect, float xRadius, float yRadius, const patt
     Flush();
     if (!rect.IsValid())
         return;
-    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
-    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
-    float hw = rect.Width() / 2 + 0.5f, hh = rect.Height() / 2 + 0.5f;
+    float cx = (rect.left + rect.right) / 2 * fScale + fOffset.x;
+    float cy = (rect.top + rect.bottom) / 2 * fScale + fOffset.y;
+    float hw = (rect.Width() / 2 + 0.5f) * fScale, hh = (rect.Height() / 2 + 0.5f) * fScale;
+    const float rx = (xRadius + 0.5f) * fScale, ry = (yRadius + 0.5f) * fScale;
     IntRect box { PixelFloor(cx - hw), PixelFloor(cy - hh), PixelCeil(cx + hw),
         PixelCeil(cy + hh) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
         return Internals::CoverageFromDistance(
-            *this, RoundRectDistance(x - cx, y - cy, hw, hh, xRadius + 0.5f, yRadius + 0.5f));
+            *this, RoundRectDistance(x - cx, y - cy, hw, hh, rx, ry));
     });
 }
 
@@ -330,14 +372,15 @@ void Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius, const pa
     Flush();
     if (!rect.IsValid())
         return;
-    float cx = (rect.left + rect.right) / 2 + fOrigin.x;
-    float cy = (rect.top + rect.bottom) / 2 + fOrigin.y;
-    float hw = rect.Width() / 2, hh = rect.Height() / 2;
-    float half = fPenSize / 2;
+    float cx = (rect.left + rect.right) / 2 * fScale + fOffset.x;
+    float cy = (rect.top + rect.bottom) / 2 * fScale + fOffset.y;
+    float hw = rect.Width() / 2 * fScale, hh = rect.Height() / 2 * fScale;
+    const float rx = xRadius * fScale, ry = yRadius * fScale;
+    float half = fPenSize * fScale / 2;
     IntRect box { PixelFloor(cx - hw - half - 1), PixelFloor(cy - hh - half - 1),
         PixelCeil(cx + hw + half + 1), PixelCeil(cy + hh + half + 1) };
     Internals::FillCoverage(*this, box, Paint(fHigh, fLow, p, fMode), [&](int32 x, int32 y) {
-        float d = std::fabs(RoundRectDistance(x - cx, y - cy, hw, hh, xRadius, yRadius)) - half;
+        float d = std::fabs(RoundRectDistance(x - cx, y - cy, hw, hh, rx, ry)) - half;
         return Internals::CoverageFromDistance(*this, d);
     });
 }

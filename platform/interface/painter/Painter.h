@@ -50,10 +50,17 @@ struct SourceImage {
 struct StrokeGatherer;
 
 // Painter draws lines, shapes, bitmaps and text into one PixelBuffer with the
-// state its view sets: origin (added to every coordinate to get buffer
-// coordinates), clipping (a few rectangles in buffer coordinates; nothing is
-// drawn outside them nor outside the buffer), high and low colour, pen size,
+// state its view sets: origin (added to every coordinate to get canvas
+// coordinates), clipping (a few rectangles of canvas pixels; nothing is drawn
+// outside them nor outside the buffer), high and low colour, pen size,
 // drawing mode and antialiasing.
+//
+// A window's painter also has a scale, the screen pixels a unit takes (see
+// display/DisplayScale.h): coordinates, clipping, pen sizes and font sizes
+// stay in units and the painter draws them that much bigger, text from
+// glyphs rendered at the scaled size. Canvas pixel (x, y) is then the
+// buffer's pixels from ScaledEdge(x) to ScaledEdge(x + 1) - 1. A bitmap's
+// painter keeps scale 1, where canvas and buffer pixels are the same.
 //
 // Strokes are gathered, as the platform's drawing is asynchronous: strokes of
 // one colour, pen, mode and pattern write their coverage into an 8-bit mask,
@@ -78,17 +85,34 @@ public:
     void SetTarget(const PixelBuffer& buffer);
     const PixelBuffer& Target() const { return fTarget; }
 
-    void SetOrigin(BPoint origin) { fOrigin = origin; }
+    // Flushes; from now on a unit takes scale pixels (1 to 4). The
+    // clipping becomes the whole buffer.
+    void SetScale(float scale);
+    float Scale() const { return fScale; }
+
+    void SetOrigin(BPoint origin)
+    {
+        fOrigin = origin;
+        fOffset
+            = BPoint(origin.x * fScale + (fScale - 1) / 2, origin.y * fScale + (fScale - 1) / 2);
+    }
     BPoint Origin() const { return fOrigin; }
 
-    // Rectangles in buffer coordinates, cut to the buffer. An empty list
-    // clips everything away. The list is copied.
+    // Rectangles of canvas pixels, cut to the buffer. An empty list clips
+    // everything away. The list is copied.
     void SetClipping(const IntRect* rects, int32 count);
     void SetClipping(const BRect* rects, int32 count);
     void ClearClipping();
+    // The clipping in the buffer's pixels.
     int32 CountClippingRects() const { return fClipCount; }
     IntRect ClippingRectAt(int32 index) const;
     IntRect ClippingBounds() const { return fClipBounds; }
+
+    // The buffer's pixels that canvas pixels cover.
+    IntRect BufferPixels(const IntRect& canvasPixels) const
+    {
+        return fScale == 1 ? canvasPixels : _ScaledPixels(canvasPixels);
+    }
 
     void SetHighColor(rgb_color color)
     {
@@ -184,6 +208,8 @@ public:
 
 private:
     void _ChangeState() { Flush(); }
+    IntRect _ScaledPixels(const IntRect& canvasPixels) const;
+    void _SetBufferClipping(const IntRect* rects, int32 count);
     void _ChangePattern(const pattern& p);
     void _StrokeLine(BPoint from, BPoint to);
     void _PassLines();
@@ -198,6 +224,11 @@ private:
 
     PixelBuffer fTarget;
     BPoint fOrigin;
+    float fScale = 1;
+    // fOrigin in buffer pixels: a point p of the view is at p * fScale +
+    // fOffset in the buffer, which maps the centre of a canvas pixel to the
+    // centre of the pixels that show it.
+    BPoint fOffset;
     std::vector<IntRect> fClip;
     int32 fClipCount = 0;
     IntRect fClipBounds;
@@ -213,7 +244,8 @@ private:
     bool fPending = false;
     pattern fPendingPattern = B_SOLID_HIGH;
     std::unique_ptr<StrokeGatherer> fGatherer;
-    // Lines in buffer coordinates not yet handed to the gatherer.
+    // Lines in canvas coordinates not yet handed to the gatherer (which
+    // scales them on the way, so that a bitmap's strokes never pay for it).
     struct QueuedLine {
         float ax, ay, bx, by;
     };

@@ -44,23 +44,25 @@ void Painter::FillPolygon(const BPoint* points, int32 count, const pattern& p)
     std::vector<BPoint> shifted(points, points + count);
     float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
     for (BPoint& point : shifted) {
-        point += fOrigin;
+        point = BPoint(point.x * fScale + fOffset.x, point.y * fScale + fOffset.y);
         if (!(std::fabs(point.x) < 1e6f && std::fabs(point.y) < 1e6f))
             return;
         left = std::min(left, point.x), right = std::max(right, point.x);
         top = std::min(top, point.y), bottom = std::max(bottom, point.y);
     }
-    IntRect box { PixelFloor(left) - 1, PixelFloor(top) - 1,
-        PixelCeil(right) + 1, PixelCeil(bottom) + 1 };
+    IntRect box { PixelFloor(left) - 1, PixelFloor(top) - 1, PixelCeil(right) + 1,
+        PixelCeil(bottom) + 1 };
     Paint paint(fHigh, fLow, p, fMode);
     const bool antialias = fAntialiasing;
+    // Crisp edges take the pixels within half a canvas pixel of the outline.
+    const float crispReach = 0.5f * fScale;
     Internals::FillCoverage(*this, box, paint, [&](int32 x, int32 y) -> uint8 {
         float d = PolygonDistance(shifted.data(), count, float(x), float(y));
         if (antialias) {
             float c = 0.5f - d;
             return c <= 0 ? 0 : (c >= 1 ? 255 : uint8(c * 255 + 0.5f));
         }
-        return d < 0.5f ? 255 : 0;
+        return d < crispReach ? 255 : 0;
     });
 }
 

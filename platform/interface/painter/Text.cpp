@@ -1,8 +1,11 @@
 // DrawString: glyphs from the shared font cache, blended in the high colour.
 #include "interface/painter/Painter.h"
 
+#include "display/DisplayScale.h"
 #include "interface/font/FontCache.h"
 #include "interface/painter/Compositing.h"
+
+#include <Font.h>
 
 #include <cmath>
 #include <cstring>
@@ -19,8 +22,18 @@ BPoint Painter::DrawString(const char* text, int32 length, BPoint baseline, cons
     // blending modes change how.
     drawing_mode mode = fMode == B_OP_COPY ? B_OP_OVER : fMode;
     Paint paint(fHigh, fLow, B_SOLID_HIGH, mode);
-    float penX = baseline.x + fOrigin.x;
-    const int32 baselineY = PixelFloor(baseline.y + fOrigin.y + 0.5f);
+    // The pen runs along pixel edges: at scale s the glyphs come from the
+    // font at s times its size (crisp, hinted for the pixels they land on),
+    // from the edge where the canvas pixel's own glyphs would start.
+    float penX = (baseline.x + fOrigin.x) * fScale;
+    const int32 baselineY = ScaledEdge(float(PixelFloor(baseline.y + fOrigin.y + 0.5f)), fScale);
+    BFont scaledFont;
+    const BFont* drawnFont = &font;
+    if (fScale != 1) {
+        scaledFont = font;
+        scaledFont.SetSize(font.Size() * fScale);
+        drawnFont = &scaledFont;
+    }
 
     FontCache& cache = FontCache::Default();
     std::lock_guard<std::mutex> lock(cache.Lock());
@@ -29,7 +42,7 @@ BPoint Painter::DrawString(const char* text, int32 length, BPoint baseline, cons
         const int32 quarters = PixelFloor(penX * FontCache::kGlyphPhases + 0.5f);
         const int32 phase = quarters & (FontCache::kGlyphPhases - 1);
         const int32 pixelX = (quarters - phase) / FontCache::kGlyphPhases;
-        const Glyph* glyph = cache.GlyphFor(font, NextCodePoint(&text, end), phase);
+        const Glyph* glyph = cache.GlyphFor(*drawnFont, NextCodePoint(&text, end), phase);
         if (glyph == nullptr)
             continue;
         if (glyph->width > 0 && glyph->height > 0 && fTarget.bits != nullptr) {
@@ -51,7 +64,7 @@ BPoint Painter::DrawString(const char* text, int32 length, BPoint baseline, cons
         }
         penX += glyph->advance;
     }
-    return BPoint(penX - fOrigin.x, baseline.y);
+    return BPoint(penX / fScale - fOrigin.x, baseline.y);
 }
 
 } // namespace platform

@@ -1,0 +1,209 @@
+// The real program on a 192-dpi screen: the X server's resources say
+// Xft.dpi 192, as desktops set them, and the program draws itself at twice
+// its size, takes clicks at twice its coordinates and still saves the
+// image at its own 501 x 504 pixels.
+#include "clsMainWindow.h"
+#include "Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
+class ScaledProgramOnX11 : public ::testing::Test {
+protected:
+    static test::XvfbServer::Options Screen()
+    {
+        test::XvfbServer::Options options;
+        options.width = 2560;
+        options.height = 1600;
+        return options;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fServer.IsRunning()) << fServer.Error();
+        // The server keeps its resources between clients (it does not reset).
+        int status = -1;
+        Run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "
+            "\"$(printf 'Xft.antialias:\\t1\\nXft.dpi:\\t192\\n')\"",
+            &status);
+        ASSERT_EQ(status, 0) << "xprop could not set the resources";
+        char pattern[] = "/tmp/whirligram-e2e-hidpi-XXXXXX";
+        fHome = mkdtemp(pattern);
+        fPid = fork();
+        if (fPid == 0) {
+            setenv("DISPLAY", fServer.DisplayName().c_str(), 1);
+            setenv("HOME", fHome.c_str(), 1);
+            unsetenv("WHIRLIGRAM_DISPLAY");
+            unsetenv("WHIRLIGRAM_SCALE");
+            if (!freopen((fHome + "/.out").c_str(), "w", stdout)
+                || !freopen((fHome + "/.err").c_str(), "w", stderr))
+                _exit(126);
+            execl(kProgram, kProgram, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string window;
+        ASSERT_TRUE(WaitUntil([&] {
+            window = Run("xdotool search --onlyvisible --name '^Whirligram v1.2$'");
+            return !window.empty();
+        })) << "the main window does not show";
+        std::istringstream geometry(
+            Run("xdotool getwindowgeometry --shell " + window.substr(0, window.find('\n'))));
+        std::string line;
+        while (std::getline(geometry, line)) {
+            if (line.rfind("X=", 0) == 0)
+                fLeft = std::stoi(line.substr(2));
+            else if (line.rfind("Y=", 0) == 0)
+                fTop = std::stoi(line.substr(2));
+            else if (line.rfind("WIDTH=", 0) == 0)
+                fWidth = std::stoi(line.substr(6));
+            else if (line.rfind("HEIGHT=", 0) == 0)
+                fHeight = std::stoi(line.substr(7));
+        }
+    }
+
+    void TearDown() override
+    {
+        if (fPid > 0) {
+            kill(fPid, SIGKILL);
+            waitpid(fPid, nullptr, 0);
+        }
+        std::filesystem::remove_all(fHome);
+    }
+
+    std::string Run(const std::string& command, int* status = nullptr)
+    {
+        return test::RunWithDisplay(fServer.DisplayName(), command, status);
+    }
+    // Clicks at a screen pixel of the window's content.
+    void ClickAtPixel(int x, int y)
+    {
+        Run("xdotool mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y)
+            + " click 1");
+    }
+
+    // The screen as RGB, from the server.
+    struct Shot {
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb;
+        const unsigned char* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+    };
+    Shot Take()
+    {
+        Shot shot;
+        int status = -1;
+        const std::string ppm = Run("import -window root -depth 8 ppm:-", &status);
+        std::istringstream in(ppm);
+        std::string magic;
+        int maxValue = 0;
+        in >> magic >> shot.width >> shot.height >> maxValue;
+        in.get();
+        if (status != 0 || magic != "P6" || maxValue != 255)
+            return Shot();
+        shot.rgb.resize(size_t(shot.width) * shot.height * 3);
+        in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+        return in ? shot : Shot();
+    }
+    // Whether the canvas pixels that show the image's pixel (x, y) are red
+    // (within a pixel, for the pen's soft edge).
+    bool RedAtImagePixel(const Shot& shot, int x, int y)
+    {
+        const int centreX = fLeft + 2 * (101 + x) + 1, centreY = fTop + 2 * (25 + y) + 1;
+        for (int dy = -1; dy <= 1; dy++) {
+            for (int dx = -1; dx <= 1; dx++) {
+                const unsigned char* p = shot.At(centreX + dx, centreY + dy);
+                if (p[0] > 150 && p[1] < 140 && p[2] < 140)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    test::XvfbServer fServer { Screen() };
+    std::string fHome;
+    pid_t fPid = -1;
+    int fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+};
+
+} // namespace
+
+TEST_F(ScaledProgramOnX11, DrawsAtTwiceItsSizeAndSavesTheImageAtItsOwn)
+{
+    // The 601 x 531 window at (100, 100), twice as big on the screen.
+    EXPECT_EQ(fWidth, 1202);
+    EXPECT_EQ(fHeight, 1062);
+    EXPECT_EQ(fLeft, 200);
+    EXPECT_EQ(fTop, 200);
+    ASSERT_TRUE(WaitUntil([&] {
+        const Shot s = Take();
+        return s.width > 0 && s.At(fLeft + 2 * 351, fTop + 2 * 275)[0] == 216;
+    })) << "the canvas does not show";
+
+    // "Draw!" (at 50, 340 in the window) pressed at twice its place; the
+    // curve shows where its image pixels are, twice as far out.
+    ClickAtPixel(2 * 50, 2 * 340);
+    std::vector<BPoint> points;
+    clsMainWindow::TraceCurve(250, 0, 200, 100, clsMainWindow::GCD(250, 200), false, true,
+        [&points](BPoint, BPoint to) { points.push_back(to); });
+    int misses = 0;
+    Shot shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot = Take();
+        if (shot.width == 0)
+            return false;
+        misses = 0;
+        for (size_t i = 0; i < points.size(); i += 997) {
+            if (!RedAtImagePixel(shot, int(points[i].x + 0.5f), int(points[i].y + 0.5f)))
+                misses++;
+        }
+        return misses == 0;
+    })) << misses
+        << " points of the curve are not red at twice their place";
+
+    // Save As (Ctrl+S over the window), a name typed into the panel under the
+    // pointer, Enter: the file has the image's own pixels.
+    ClickAtPixel(2 * 50, 2 * 480);
+    Run("xdotool key --delay 50 ctrl+s");
+    ASSERT_TRUE(WaitUntil([&] {
+        return !Run("xdotool search --onlyvisible --name '^Save Image$'").empty();
+    })) << "the panel does not show";
+    std::string panel = Run("xdotool search --onlyvisible --name '^Save Image$'");
+    panel = panel.substr(0, panel.find('\n'));
+    Run("xdotool mousemove --window " + panel + " 300 100");
+    Run("xdotool key --delay 30 ctrl+a");
+    Run("xdotool type --delay 30 curve.png");
+    Run("xdotool key Return");
+    const std::string path = fHome + "/curve.png";
+    std::string identified;
+    EXPECT_TRUE(WaitUntil([&] {
+        int status = -1;
+        identified = Run("identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
+        return status == 0 && identified == "PNG 501 x 504";
+    })) << "identify says: "
+        << identified;
+}
