@@ -446,20 +446,22 @@ void X11Window::Activate()
 void X11Window::Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int bitsHeight,
     const std::vector<Area>& areas)
 {
-    if (!fImage)
-        return;
     ::Display* display = fConnection.X();
-    if (fImage->Width() < bitsWidth || fImage->Height() < bitsHeight) {
-        fImage = UploadImage::Create(display, fConnection.GetVisual(), fConnection.Depth(),
-            fConnection.HasShm(), std::max(bitsWidth, fImage->Width()),
-            std::max(bitsHeight, fImage->Height()));
+    if (!fImage || fImage->Width() < bitsWidth || fImage->Height() < bitsHeight) {
+        // Without memory for a larger image the old one carries what fits.
+        std::unique_ptr<UploadImage> larger
+            = UploadImage::Create(display, fConnection.GetVisual(), fConnection.Depth(),
+                fConnection.HasShm(), std::max(bitsWidth, fImage ? fImage->Width() : 1),
+                std::max(bitsHeight, fImage ? fImage->Height() : 1));
+        if (larger)
+            fImage = std::move(larger);
         if (!fImage)
             return;
     }
     EnsureBacking(bitsWidth, bitsHeight);
-    // Pixels the server found no room for are not shown.
-    int shownWidth = std::min(bitsWidth, fBackingWidth);
-    int shownHeight = std::min(bitsHeight, fBackingHeight);
+    // Pixels there was no room for, here or in the server, are not shown.
+    int shownWidth = std::min({ bitsWidth, fBackingWidth, fImage->Width() });
+    int shownHeight = std::min({ bitsHeight, fBackingHeight, fImage->Height() });
 
     std::vector<Area> clipped;
     for (Area area : areas) {
