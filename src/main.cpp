@@ -2,6 +2,7 @@
 #include "clsApp.h"
 #include "globals.h"
 
+#include <cstdio>
 #include <new>
 
 int AppReturnValue = 0;
@@ -22,5 +23,7 @@ int main(int /*argc*/, char** /*argv*/)
     // A process keeps only the low 8 bits of its exit status, and those of
     // B_NO_MEMORY (0x80000000) are all zero: a failure would read as success.
     // AppReturnValue keeps the platform's code; the process reports 1.
+    if (AppReturnValue == B_NO_MEMORY)
+        std::fputs("whirligram: out of memory\n", stderr);
     return AppReturnValue == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "app/LooperRecord.h"
 #include "app/WindowList.h"
+#include "kernel/OutOfMemory.h"
 
 #include <cctype>
 #include <cstdio>
@@ -26,6 +27,8 @@ BApplication::BApplication(const char* signature, status_t* error)
 
 void BApplication::Init(const char* signature, status_t* error)
 {
+    platform::EndIfAddressSpaceTooSmall();
+    platform::EndCleanlyWhenOutOfMemory();
     fSignature = signature != nullptr ? signature : "";
     fInitStatus = B_OK;
     if (!IsValidSignature(signature)) {

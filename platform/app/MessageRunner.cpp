@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -37,15 +38,21 @@ public:
         return *service;
     }
 
+    // The runner's token, or -1 when the timer thread cannot start (no
+    // memory or thread left); a later runner tries again.
     int32 Add(Schedule schedule)
     {
         std::lock_guard<std::mutex> lock(fMutex);
+        if (!fThreadStarted) {
+            try {
+                std::thread([this] { Loop(); }).detach();
+            } catch (const std::system_error&) {
+                return -1;
+            }
+            fThreadStarted = true;
+        }
         const int32 token = fNextToken++;
         fSchedules.emplace(token, std::move(schedule));
-        if (!fThreadStarted) {
-            fThreadStarted = true;
-            std::thread([this] { Loop(); }).detach();
-        }
         fChanged.notify_all();
         return token;
     }
@@ -194,7 +201,7 @@ void BMessageRunner::Start(
     Schedule schedule { target, replyTo, *message, interval, count < 0 ? -1 : count,
         system_time() + interval };
     fToken = TimerService::Get().Add(std::move(schedule));
-    fInitStatus = B_OK;
+    fInitStatus = fToken >= 0 ? B_OK : B_NO_MORE_THREADS;
 }
 
 status_t BMessageRunner::InitCheck() const

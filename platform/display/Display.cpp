@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace platform {
 
@@ -12,7 +13,7 @@ std::once_flag sDisplayOnce;
 std::unique_ptr<Display> sDisplay;
 std::string sDisplayError;
 
-void MakeDisplay()
+void MakeChosenDisplay()
 {
     const char* choice = std::getenv("WHIRLIGRAM_DISPLAY");
     if (choice != nullptr && std::strcmp(choice, "headless") == 0) {
@@ -25,6 +26,18 @@ void MakeDisplay()
     sDisplay = CreateX11Display(&why);
     if (!sDisplay)
         sDisplayError = why.empty() ? std::string("unknown error") : why;
+}
+
+void MakeDisplay()
+{
+    // Without the memory to make it the program cannot show anything: that
+    // ends it as a display that cannot be reached does.
+    try {
+        MakeChosenDisplay();
+    } catch (const std::bad_alloc&) {
+        sDisplay.reset();
+        sDisplayError = "out of memory";
+    }
 }
 
 } // namespace

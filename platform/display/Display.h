@@ -63,6 +63,12 @@ enum class NativeWindowKind {
     kPopup, // menus: override-redirect, grab the pointer while shown
 };
 
+// The widest and tallest a window's pixels may be, in the kit's backing
+// store and in a display's copy alike: larger than any screen, yet a store
+// of at most 256 MB. Sizes from outside the program (other X clients may
+// configure its windows) are held to it as much as the program's own.
+constexpr int32 kLargestWindowExtent = 8192;
+
 // What a native window is made with. Coordinates are screen units of the
 // content area (not the window manager's frame; see Display::Scale); width
 // and height are counts, so a BWindow frame (100, 100, 700, 630) is x 100,

@@ -9,6 +9,11 @@
 // be selected unless made unselectable too. Text longer than the view
 // scrolls sideways to keep the caret in sight.
 //
+// Widths are measured once per character and kept with the text, so that a
+// click, a caret step or a typed character costs little more in a line of
+// a hundred thousand characters (a paste can bring any amount) than in a
+// short one, and only the part that shows is drawn.
+//
 // This view edits one line: a line break typed or pasted is dropped.
 // FIXME: multi-line text, word wrap and undo are not supported.
 //
@@ -18,6 +23,7 @@
 #include <View.h>
 
 #include <string>
+#include <vector>
 
 class BTextView : public BView {
 public:
@@ -80,6 +86,10 @@ private:
     void _ReplaceSelection(const std::string& text);
     void _ScrollToCaret();
     float _Baseline() const;
+    // The text's width up to offset, as StringWidth gives it.
+    float _WidthTo(int32 offset) const;
+    // The text changed from offset on: widths from there are measured again.
+    void _TextChanged(int32 offset);
 
     std::string fText;
     int32 fAnchor = 0; // where the selection started
@@ -91,4 +101,10 @@ private:
     float fScroll = 0;
     rgb_color fTextColor = { 0, 0, 0, 255 };
     bigtime_t fLastClick = 0;
+    // fWidths[i] is the width of the text's first i bytes in fMeasuredFont
+    // (a byte inside a character has its start's), for i up to fMeasured,
+    // a character boundary; the rest is measured when next needed.
+    mutable std::vector<float> fWidths;
+    mutable int32 fMeasured = 0;
+    mutable BFont fMeasuredFont;
 };

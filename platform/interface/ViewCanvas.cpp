@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -127,12 +128,17 @@ void ViewCanvas::SetBuffer(uint8* bits, int32 newWidth, int32 newHeight, int32 b
     painter.SetTarget(buffer);
 }
 
-void ViewCanvas::SetBackingStore(int32 newWidth, int32 newHeight, float scale)
+bool ViewCanvas::SetBackingStore(int32 newWidth, int32 newHeight, float scale)
 {
-    Release();
     const int32 pixelsWide = std::max(ScaledEdge(float(newWidth), scale), 1);
     const int32 pixelsHigh = std::max(ScaledEdge(float(newHeight), scale), 1);
-    std::vector<uint8> pixels(size_t(pixelsWide) * pixelsHigh * 4, 255);
+    std::vector<uint8> pixels;
+    try {
+        pixels.assign(size_t(pixelsWide) * pixelsHigh * 4, 255);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Release();
     for (int32 y = 0; y < std::min(buffer.height, pixelsHigh); y++) {
         std::memcpy(pixels.data() + size_t(y) * pixelsWide * 4,
             storage.data() + size_t(y) * buffer.bytesPerRow,
@@ -145,6 +151,7 @@ void ViewCanvas::SetBackingStore(int32 newWidth, int32 newHeight, float scale)
     if (painter.Scale() != scale)
         painter.SetScale(scale);
     painter.SetTarget(buffer);
+    return true;
 }
 
 bool ViewCanvas::TakeDirty(PixelRegion* region)

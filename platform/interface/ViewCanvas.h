@@ -88,7 +88,8 @@ struct ViewCanvas {
     void SetBuffer(uint8* bits, int32 width, int32 height, int32 bytesPerRow);
     // A window's backing store (in storage) for width x height units at
     // scale; the old pixels are kept where both overlap, the rest is white.
-    void SetBackingStore(int32 width, int32 height, float scale);
+    // Without memory for the new store the old one stays and this is false.
+    bool SetBackingStore(int32 width, int32 height, float scale);
     // Pixels of the buffer changed since the last call (flushing first), or
     // false.
     bool TakeDirty(PixelRegion* region);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -337,16 +338,34 @@ void BWindow::ResizeTo(float width, float height)
 
 void BWindow::_ResizeContent(float width, float height, bool fromDisplay)
 {
+    if (fromDisplay) {
+        // The display's sizes come from outside the program (any X client
+        // may configure its windows): a window keeps the size the user may
+        // not change and stays within its limits.
+        if (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE))
+            width = fFrame.Width();
+        if (fFlags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE))
+            height = fFrame.Height();
+        width = std::round(std::clamp(width, fMinWidth, fMaxWidth));
+        height = std::round(std::clamp(height, fMinHeight, fMaxHeight));
+    }
+    // At least one pixel, so that the window still takes clicks, and no more
+    // than a display keeps.
+    const float largest = float(platform::kLargestWindowExtent) / fCanvas->painter.Scale() - 1;
+    width = std::clamp(width, 0.0f, largest);
+    height = std::clamp(height, 0.0f, largest);
     const float dx = width - fFrame.Width(), dy = height - fFrame.Height();
     if (dx == 0 && dy == 0)
         return;
-    fFrame.right = fFrame.left + width;
-    fFrame.bottom = fFrame.top + height;
 
     // A new backing store keeps what the old one showed where both overlap.
+    // Without memory for it the window keeps its old size and store.
     platform::ViewCanvas& canvas = *fCanvas;
     const int32 newWidth = PixelCount(width), newHeight = PixelCount(height);
-    canvas.SetBackingStore(newWidth, newHeight, canvas.painter.Scale());
+    if (!canvas.SetBackingStore(newWidth, newHeight, canvas.painter.Scale()))
+        return;
+    fFrame.right = fFrame.left + width;
+    fFrame.bottom = fFrame.top + height;
     canvas.invalid.Intersect(IntRect { 0, 0, newWidth - 1, newHeight - 1 });
     canvas.extraDirty.Include(IntRect { 0, 0, newWidth - 1, newHeight - 1 });
 

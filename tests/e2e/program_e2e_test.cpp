@@ -1,7 +1,7 @@
 // The real program under a private X server, driven like a user with
 // xdotool and checked by screenshots.
-#include "Xvfb.h"
 #include "clsMainWindow.h"
+#include "Xvfb.h"
 
 #include "CloseRequest.h"
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,7 +38,8 @@ Screenshot TakeScreenshot(const std::string& display)
 {
     Screenshot shot;
     int status = -1;
-    const std::string ppm = test::RunWithDisplay(display, "import -window root -depth 8 ppm:-", &status);
+    const std::string ppm
+        = test::RunWithDisplay(display, "import -window root -depth 8 ppm:-", &status);
     if (status != 0)
         return shot;
     std::istringstream in(ppm);
@@ -84,9 +86,10 @@ bool RedNear(const Screenshot& shot, int x, int y)
 
 class Program {
 public:
-    // Starts the program with the given DISPLAY (unset when empty); its
+    // Starts the program with the given DISPLAY (unset when empty) and, when
+    // addressSpace is not 0, at most that many bytes of address space; its
     // standard output and error go to files.
-    explicit Program(const std::string& display)
+    explicit Program(const std::string& display, rlim_t addressSpace = 0)
     {
         char pattern[] = "/tmp/whirligram-e2e-XXXXXX";
         fFolder = mkdtemp(pattern);
@@ -99,6 +102,9 @@ public:
             unsetenv("WHIRLIGRAM_DISPLAY");
             if (!freopen((fFolder + "/out").c_str(), "w", stdout)
                 || !freopen((fFolder + "/err").c_str(), "w", stderr))
+                _exit(126);
+            const rlimit limit { addressSpace, addressSpace };
+            if (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(126);
             execl(kProgram, kProgram, static_cast<char*>(nullptr));
             _exit(127);
@@ -117,14 +123,17 @@ public:
     // killed by a signal).
     int WaitForExit(int timeoutMs = 10000)
     {
-        int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(fPid, &status, WNOHANG) == fPid; },
-            timeoutMs);
-        if (!ended)
-            return -1;
-        fEnded = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const bool ended = WaitFor([&] { return Ended(); }, timeoutMs);
+        return ended && WIFEXITED(fStatus) ? WEXITSTATUS(fStatus) : -1;
     }
+    // Whether the program has ended, and the signal that ended it (0 for none).
+    bool Ended()
+    {
+        if (!fEnded && waitpid(fPid, &fStatus, WNOHANG) == fPid)
+            fEnded = true;
+        return fEnded;
+    }
+    int Signal() const { return fEnded && WIFSIGNALED(fStatus) ? WTERMSIG(fStatus) : 0; }
 
     std::string ReadFile(const char* name) const
     {
@@ -137,6 +146,7 @@ public:
 private:
     pid_t fPid = -1;
     bool fEnded = false;
+    int fStatus = 0;
     std::string fFolder;
 };
 
@@ -174,8 +184,8 @@ protected:
     // there already; the server takes the motion and the click in order.)
     void Click(int x, int y)
     {
-        Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y)
-            + " click 1");
+        Xdotool(
+            "mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y) + " click 1");
     }
     Screenshot Shot() { return TakeScreenshot(fServer.DisplayName()); }
     // Whether the default red curve shows on the canvas, checked at points of
@@ -222,7 +232,8 @@ TEST_F(ProgramOnX11, DrawsTheRedCurveTakesInputAndQuitsByTheCloseBox)
     EXPECT_TRUE(WaitFor([&] {
         shot = Shot();
         return shot.Valid() && CurveShows(shot, 250, 200, 100, &misses);
-    })) << misses << " points of the curve are not red";
+    })) << misses
+        << " points of the curve are not red";
     ASSERT_TRUE(shot.Valid());
     const unsigned char* centre = shot.At(fLeft + 101 + 250, fTop + 25 + 250);
     EXPECT_EQ(centre[0], 216);
@@ -258,7 +269,8 @@ TEST_F(ProgramOnX11, DrawsTheRedCurveTakesInputAndQuitsByTheCloseBox)
     EXPECT_TRUE(WaitFor([&] {
         shot = Shot();
         return shot.Valid() && CurveShows(shot, 250, 200, 0, &misses);
-    })) << misses << " points of the circle are not red";
+    })) << misses
+        << " points of the circle are not red";
 
     ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
     EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
@@ -293,8 +305,49 @@ TEST(ProgramWithoutDisplay, SaysSoAndFails)
     const int status = program.WaitForExit();
     EXPECT_NE(status, 0);
     EXPECT_NE(status, -1) << "did not end";
-    EXPECT_NE(program.ReadFile("err").find("isplay"), std::string::npos)
-        << program.ReadFile("err");
+    EXPECT_NE(program.ReadFile("err").find("isplay"), std::string::npos) << program.ReadFile("err");
+}
+
+// Short of memory the program either runs or ends with a message and a
+// failing status, as a failed start does; it never dies by a signal (an abort
+// and its core dump). The limits span the program's start: below about 16 MB
+// its libraries cannot even load, below 64 MB it says the limit is too small,
+// and above that it runs.
+TEST(ProgramShortOfMemory, RunsOrEndsWithAMessageButNeverBySignal)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space";
+#endif
+    test::XvfbServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    std::vector<int> megabytes;
+    for (int limit = 16; limit <= 80; limit += 2)
+        megabytes.push_back(limit);
+    // All at once, so the whole range takes as long as one start.
+    std::vector<std::unique_ptr<Program>> programs;
+    for (int limit : megabytes)
+        programs.push_back(std::make_unique<Program>(server.DisplayName(), rlim_t(limit) << 20));
+    // Each has had time to start, draw its curve, and fail if it is to.
+    WaitFor(
+        [&] {
+            for (auto& program : programs) {
+                if (!program->Ended())
+                    return false;
+            }
+            return true;
+        },
+        5000);
+    for (size_t i = 0; i < programs.size(); i++) {
+        Program& program = *programs[i];
+        if (!program.Ended())
+            continue; // it runs
+        const std::string errors = program.ReadFile("err");
+        EXPECT_EQ(program.Signal(), 0)
+            << megabytes[i] << " MB: ended by signal " << program.Signal() << "\n"
+            << errors;
+        EXPECT_NE(program.WaitForExit(0), 0) << megabytes[i] << " MB: ended as if all went well";
+        EXPECT_FALSE(errors.empty()) << megabytes[i] << " MB: ended without a word";
+    }
 }
 
 } // namespace

@@ -332,16 +332,25 @@ void HeadlessWindow::UserResizeTo(int32 width, int32 height)
 
 void HeadlessWindow::SetActive(bool active)
 {
-    {
-        std::lock_guard<std::mutex> guard(fLock);
-        if (fActive == active)
-            return;
-        fActive = active;
-    }
+    if (ChangeActive(active))
+        PostActivated(fTarget, active);
+}
+
+bool HeadlessWindow::ChangeActive(bool active)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fActive == active)
+        return false;
+    fActive = active;
+    return true;
+}
+
+void HeadlessWindow::PostActivated(const BMessenger& target, bool active)
+{
     BMessage message(B_WINDOW_ACTIVATED);
     message.AddInt64("when", system_time());
     message.AddBool("active", active);
-    fTarget.SendMessage(&message);
+    target.SendMessage(&message);
 }
 
 void HeadlessWindow::Dismiss()
@@ -384,16 +393,21 @@ void HeadlessDisplay::WindowGone(HeadlessWindow* window)
 
 void HeadlessDisplay::WindowActivated(HeadlessWindow* window)
 {
-    std::vector<HeadlessWindow*> others;
+    // Another window may be deleted by its own thread at any moment (a menu
+    // closing itself), and its destructor waits for the display's lock: the
+    // other windows are touched only while it is held. What they are told
+    // goes through copies of their messengers afterwards, as nothing is
+    // posted under a lock. The window activated is the caller's own.
+    std::vector<BMessenger> deactivated;
     {
         std::lock_guard<std::mutex> guard(fLock);
         for (HeadlessWindow* other : fWindows) {
-            if (other != window)
-                others.push_back(other);
+            if (other != window && other->ChangeActive(false))
+                deactivated.push_back(other->Target());
         }
     }
-    for (HeadlessWindow* other : others)
-        other->SetActive(false);
+    for (const BMessenger& target : deactivated)
+        HeadlessWindow::PostActivated(target, false);
     window->SetActive(true);
 }
 

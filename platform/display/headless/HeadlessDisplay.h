@@ -85,9 +85,14 @@ public:
     void Dismiss();
 
 private:
+    friend class HeadlessDisplay;
     void PostMouse(
         uint32 what, BPoint where, uint32 buttons, int32 clicks, uint32 modifiers, int32 transit);
     void PostKey(uint32 what, const std::string& bytes, uint32 modifiers, int32 key, int32 rawChar);
+    // SetActive in two halves, for the display: the change (true when there
+    // was one) and the message that tells the window.
+    bool ChangeActive(bool active);
+    static void PostActivated(const BMessenger& target, bool active);
 
     BMessenger fTarget;
     mutable std::mutex fLock;
@@ -134,9 +139,11 @@ public:
     uint32 Modifiers() override;
     float Scale() const override { return fScale; }
 
-    // The windows that exist now, oldest first.
+    // The windows that exist now, oldest first, and the window whose input
+    // goes to target (a BWindow's messenger). Borrowed: each lives as long
+    // as its BWindow, which the caller must keep from going away while it
+    // uses them.
     std::vector<HeadlessWindow*> Windows() const;
-    // The window whose input goes to target (a BWindow's messenger).
     HeadlessWindow* WindowFor(const BMessenger& target) const;
 
     int32 CountDrags() const;

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <new>
+#include <system_error>
 
 namespace platform::x11 {
 
@@ -141,13 +143,26 @@ std::unique_ptr<Connection> Connection::Open(std::string* why)
     }
     XFlush(display);
 
-    std::promise<void> started;
-    c.fThread = std::thread([&c, &started] {
-        c.fThreadId = std::this_thread::get_id();
-        started.set_value();
-        c.Loop();
-    });
-    started.get_future().wait();
+    // Short of memory or of threads, the display fails to open like one
+    // that cannot be reached, rather than with an exception nobody catches.
+    try {
+        std::promise<void> started;
+        std::future<void> running = started.get_future();
+        c.fThread = std::thread([&c, &started] {
+            c.fThreadId = std::this_thread::get_id();
+            started.set_value();
+            c.Loop();
+        });
+        running.wait();
+    } catch (const std::system_error& error) {
+        if (why)
+            *why = std::string("cannot start the display thread: ") + error.what();
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        if (why)
+            *why = "out of memory";
+        return nullptr;
+    }
     return connection;
 }
 

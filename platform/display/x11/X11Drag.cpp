@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 namespace platform::x11 {
@@ -646,7 +647,7 @@ void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
     copy->AddString("name", name);
     BMessenger replyTo = fSetup.replyTo;
     std::shared_ptr<ConnectionHandle> handle = fSetup.connectionHandle;
-    std::thread([handle, replyTo, copy, path, request] {
+    auto wait = [handle, replyTo, copy, path, request] {
         BMessage reply;
         status_t sent = replyTo.SendMessage(copy.get(), &reply, 5000000, 600000000);
         struct stat info;
@@ -659,7 +660,13 @@ void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
                 Answer(*connection, request, written ? "S" : "E");
             });
         }
-    }).detach();
+    };
+    try {
+        std::thread(std::move(wait)).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait with (no memory left): the drop fails at once.
+        Answer(*fConnection, request, "E");
+    }
 }
 
 void DragSource::Cancel()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform::x11 {
 
@@ -87,7 +88,9 @@ bool ProbeSharedMemory(::Display* display, Visual*, int)
 std::unique_ptr<UploadImage> UploadImage::Create(
     ::Display* display, Visual* visual, int depth, bool useSharedMemory, int width, int height)
 {
-    std::unique_ptr<UploadImage> image(new UploadImage());
+    std::unique_ptr<UploadImage> image(new (std::nothrow) UploadImage());
+    if (!image)
+        return nullptr;
     image->fDisplay = display;
     width = std::max(width, 1);
     height = std::max(height, 1);

@@ -97,7 +97,8 @@ void X11Window::HandleEvent(XEvent& event)
             fHasPointerFocus = event.type == EnterNotify;
             UpdateActive();
         }
-        PointerInput input = PointerInputFrom(e, event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited);
+        PointerInput input = PointerInputFrom(
+            e, event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited);
         fSink->Pointer(input);
         break;
     }
@@ -111,18 +112,25 @@ void X11Window::HandleConfigure(XConfigureEvent& e)
     if (e.serial < fOwnConfigureSerial)
         return;
     int x = e.x, y = e.y;
-    // Real events give the place in the parent (a window manager's frame);
-    // the ones a window manager sends itself give it on the screen.
-    if (!e.send_event) {
+    int width = fWidth, height = fHeight;
+    if (e.send_event) {
+        // A synthetic event gives the place on the screen, as a window
+        // manager sends it when it moves the frame (ICCCM 4.1.5). Any client
+        // may send one, so its size is not taken: only the server's own
+        // events change the size.
+    } else {
+        // Real events give the place in the parent (a window manager's frame).
         ::Window child;
         XTranslateCoordinates(fConnection.X(), fWindow, fConnection.Root(), 0, 0, &x, &y, &child);
+        width = std::max(e.width, 1);
+        height = std::max(e.height, 1);
     }
     bool moved = x != fX || y != fY;
-    bool resized = e.width != fWidth || e.height != fHeight;
+    bool resized = width != fWidth || height != fHeight;
     fX = x;
     fY = y;
-    fWidth = e.width;
-    fHeight = e.height;
+    fWidth = width;
+    fHeight = height;
     EnsureBacking(fWidth, fHeight);
     if (moved)
         fSink->Moved(fX, fY);

@@ -1,5 +1,7 @@
 #include "display/x11/X11Window.h"
 
+#include "display/Display.h"
+
 #include <unistd.h>
 #include <X11/Xatom.h>
 
@@ -139,13 +141,26 @@ X11Window::~X11Window()
 
 void X11Window::EnsureBacking(int width, int height)
 {
+    // Another client may make the window any size the protocol allows; the
+    // copy grows no further than the kit's backing store ever does.
+    width = std::clamp(width, 1, int(kLargestWindowExtent));
+    height = std::clamp(height, 1, int(kLargestWindowExtent));
     if (fBacking && width <= fBackingWidth && height <= fBackingHeight)
         return;
     ::Display* display = fConnection.X();
     int newWidth = std::max(width, fBackingWidth);
     int newHeight = std::max(height, fBackingHeight);
-    Pixmap pixmap = XCreatePixmap(
-        display, fWindow, unsigned(newWidth), unsigned(newHeight), unsigned(fConnection.Depth()));
+    Pixmap pixmap;
+    {
+        // The server may have no memory for it: keep the old copy then.
+        ErrorTrap trap(display);
+        pixmap = XCreatePixmap(display, fWindow, unsigned(newWidth), unsigned(newHeight),
+            unsigned(fConnection.Depth()));
+        if (!trap.Sync()) {
+            XFreePixmap(display, pixmap);
+            return;
+        }
+    }
     if (!fGC) {
         XGCValues values {};
         values.graphics_exposures = False;
@@ -431,22 +446,27 @@ void X11Window::Activate()
 void X11Window::Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int bitsHeight,
     const std::vector<Area>& areas)
 {
-    if (!fImage)
-        return;
     ::Display* display = fConnection.X();
-    if (fImage->Width() < bitsWidth || fImage->Height() < bitsHeight) {
-        fImage = UploadImage::Create(display, fConnection.GetVisual(), fConnection.Depth(),
-            fConnection.HasShm(), std::max(bitsWidth, fImage->Width()),
-            std::max(bitsHeight, fImage->Height()));
+    if (!fImage || fImage->Width() < bitsWidth || fImage->Height() < bitsHeight) {
+        // Without memory for a larger image the old one carries what fits.
+        std::unique_ptr<UploadImage> larger
+            = UploadImage::Create(display, fConnection.GetVisual(), fConnection.Depth(),
+                fConnection.HasShm(), std::max(bitsWidth, fImage ? fImage->Width() : 1),
+                std::max(bitsHeight, fImage ? fImage->Height() : 1));
+        if (larger)
+            fImage = std::move(larger);
         if (!fImage)
             return;
     }
     EnsureBacking(bitsWidth, bitsHeight);
+    // Pixels there was no room for, here or in the server, are not shown.
+    int shownWidth = std::min({ bitsWidth, fBackingWidth, fImage->Width() });
+    int shownHeight = std::min({ bitsHeight, fBackingHeight, fImage->Height() });
 
     std::vector<Area> clipped;
     for (Area area : areas) {
-        int right = std::min(area.x + area.width, bitsWidth);
-        int bottom = std::min(area.y + area.height, bitsHeight);
+        int right = std::min(area.x + area.width, shownWidth);
+        int bottom = std::min(area.y + area.height, shownHeight);
         area.x = std::max(area.x, 0);
         area.y = std::max(area.y, 0);
         area.width = right - area.x;

@@ -8,11 +8,13 @@
 
 #include "interface/controls/Clipboard.h"
 #include "interface/controls/ControlLook.h"
+#include "interface/font/FontCache.h"
 #include "kernel/KillPoint.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 using namespace platform::look;
 
@@ -70,6 +72,7 @@ void BTextView::SetText(const char* text, int32 length)
 {
     platform::KillPoint();
     fText = text != nullptr ? OneLine(text, length) : std::string();
+    _TextChanged(0);
     fAnchor = fCaret = int32(fText.size());
     fScroll = 0;
     _ScrollToCaret();
@@ -87,6 +90,7 @@ void BTextView::Insert(int32 offset, const char* text, int32 length)
     offset = std::clamp(offset, int32(0), TextLength());
     const std::string line = OneLine(text, length);
     fText.insert(size_t(offset), line);
+    _TextChanged(offset);
     if (fAnchor >= offset)
         fAnchor += int32(line.size());
     if (fCaret >= offset)
@@ -105,6 +109,7 @@ void BTextView::Delete(int32 start, int32 finish)
     start = std::clamp(start, int32(0), TextLength());
     finish = std::clamp(finish, start, TextLength());
     fText.erase(size_t(start), size_t(finish - start));
+    _TextChanged(start);
     auto shift = [start, finish](int32 offset) {
         if (offset >= finish)
             return offset - (finish - start);
@@ -188,24 +193,70 @@ float BTextView::_Baseline() const
     return CentredBaseline(font, fTextRect);
 }
 
+void BTextView::_TextChanged(int32 offset)
+{
+    offset = std::clamp(offset, int32(0), TextLength());
+    while (offset > 0 && IsContinuationByte(fText[size_t(offset)]))
+        offset--;
+    fMeasured = std::min(fMeasured, offset);
+}
+
+float BTextView::_WidthTo(int32 offset) const
+{
+    BFont font;
+    GetFont(&font);
+    if (!(font == fMeasuredFont)) {
+        fMeasuredFont = font;
+        fMeasured = 0;
+    }
+    const int32 length = TextLength();
+    if (fMeasured < length || fWidths.size() != size_t(length) + 1) {
+        // Summed glyph by glyph in the order StringWidth sums them, so that
+        // each width is exactly what measuring the text up to it gives.
+        fWidths.resize(size_t(length) + 1);
+        fWidths[0] = 0;
+        const char* text = fText.c_str();
+        const char* end = text + length;
+        const char* next = text + fMeasured;
+        float width = fWidths[size_t(fMeasured)];
+        platform::FontCache& cache = platform::FontCache::Default();
+        std::lock_guard<std::mutex> lock(cache.Lock());
+        while (next < end) {
+            const char* start = next;
+            const platform::Glyph* glyph
+                = cache.GlyphFor(font, platform::NextCodePoint(&next, end), 0);
+            for (const char* inside = start + 1; inside < next; inside++)
+                fWidths[size_t(inside - text)] = width;
+            if (glyph != nullptr)
+                width += glyph->advance;
+            fWidths[size_t(next - text)] = width;
+        }
+        fMeasured = length;
+    }
+    return fWidths[size_t(std::clamp(offset, int32(0), length))];
+}
+
 float BTextView::_XAt(int32 offset) const
 {
-    return fTextRect.left - fScroll + StringWidth(fText.c_str(), offset);
+    return fTextRect.left - fScroll + _WidthTo(offset);
 }
 
 int32 BTextView::_OffsetAt(float x) const
 {
-    int32 offset = 0;
-    float previousX = _XAt(0);
-    while (offset < TextLength()) {
-        const int32 next = _NextOffset(offset);
-        const float nextX = _XAt(next);
-        if (x < (previousX + nextX) / 2)
-            return offset;
-        offset = next;
-        previousX = nextX;
+    // The first character whose middle lies right of x, or the end: widths
+    // only grow along the text, so a binary search finds it.
+    int32 low = 0, high = TextLength();
+    while (low < high) {
+        int32 middle = low + (high - low) / 2;
+        while (middle > low && IsContinuationByte(fText[size_t(middle)]))
+            middle--;
+        const int32 next = _NextOffset(middle);
+        if (x < (_XAt(middle) + _XAt(next)) / 2)
+            high = middle;
+        else
+            low = next;
     }
-    return offset;
+    return low;
 }
 
 int32 BTextView::_PreviousOffset(int32 offset) const
@@ -243,6 +294,7 @@ void BTextView::_ReplaceSelection(const std::string& text)
     int32 start, finish;
     GetSelection(&start, &finish);
     fText.replace(size_t(start), size_t(finish - start), text);
+    _TextChanged(start);
     fAnchor = fCaret = start + int32(text.size());
     _ScrollToCaret();
     Invalidate();
@@ -251,12 +303,12 @@ void BTextView::_ReplaceSelection(const std::string& text)
 void BTextView::_ScrollToCaret()
 {
     const float width = std::fmax(fTextRect.Width() - 1, 1);
-    const float x = StringWidth(fText.c_str(), fCaret);
+    const float x = _WidthTo(fCaret);
     if (x - fScroll > width)
         fScroll = x - width;
     if (x - fScroll < 0)
         fScroll = x;
-    const float textWidth = StringWidth(fText.c_str());
+    const float textWidth = _WidthTo(TextLength());
     if (fScroll > 0 && textWidth - fScroll < width)
         fScroll = std::fmax(0, textWidth - width);
 }
@@ -274,12 +326,20 @@ void BTextView::Draw(BRect)
         SetHighColor(kSelection);
         FillRect(BRect(_XAt(start), fTextRect.top, _XAt(finish) - 1, fTextRect.bottom));
     }
-    DrawText(this, fText.c_str(), fTextRect.left - fScroll, baseline, fTextColor);
+    // Only the characters that show, with a margin for glyphs that reach
+    // beyond their advance.
+    BFont font;
+    GetFont(&font);
+    const float margin = Metrics(font).height;
+    const int32 first = _PreviousOffset(_OffsetAt(Bounds().left - margin));
+    const int32 last = _NextOffset(_OffsetAt(Bounds().right + margin));
+    if (first < last) {
+        SetHighColor(fTextColor);
+        DrawString(fText.c_str() + first, last - first, BPoint(_XAt(first), baseline));
+    }
 
     if (IsFocus() && fEditable && start == finish) {
         const float x = std::floor(_XAt(fCaret));
-        BFont font;
-        GetFont(&font);
         const TextMetrics metrics = Metrics(font);
         Line(this, x, baseline - metrics.ascent, x, baseline + metrics.descent - 1, kBlack);
     }
@@ -461,7 +521,7 @@ void BTextView::GetPreferredSize(float* width, float* height)
     BFont font;
     GetFont(&font);
     if (width != nullptr)
-        *width = std::ceil(StringWidth(fText.c_str())) + 4;
+        *width = std::ceil(_WidthTo(TextLength())) + 4;
     if (height != nullptr)
         *height = Metrics(font).height + 2;
 }

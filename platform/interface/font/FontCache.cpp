@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -66,8 +67,8 @@ std::string FindFontFile(FcConfig* config, int family, int style)
                 bool ours = false;
                 for (int i = 0;
                      FcPatternGetString(match, FC_FAMILY, i, &familyName) == FcResultMatch; i++) {
-                    if (std::strcmp(reinterpret_cast<const char*>(familyName),
-                            kFamilies[family].name)
+                    if (std::strcmp(
+                            reinterpret_cast<const char*>(familyName), kFamilies[family].name)
                         == 0)
                         ours = true;
                 }
@@ -91,6 +92,11 @@ uint64 SizeKey(float size)
 } // namespace
 
 struct FontCache::Face {
+    ~Face()
+    {
+        if (face != nullptr)
+            FT_Done_Face(face);
+    }
     FT_Face face = nullptr;
     font_height height {};
     std::unordered_map<uint32, std::unique_ptr<Glyph>> glyphs;
@@ -125,6 +131,17 @@ FontCache::~FontCache() = default;
 
 FontCache::Face* FontCache::_FaceFor(const BFont& font)
 {
+    // Text that cannot be measured or drawn for want of memory is left out;
+    // the cache stays as it was.
+    try {
+        return _LoadFace(font);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+FontCache::Face* FontCache::_LoadFace(const BFont& font)
+{
     if (fData->library == nullptr)
         return nullptr;
     int family = font.FamilyIndex() < kFamilyCount ? font.FamilyIndex() : 0;
@@ -145,7 +162,11 @@ FontCache::Face* FontCache::_FaceFor(const BFont& font)
         fData->looked = true;
     }
     auto face = std::make_unique<Face>();
-    if (FT_New_Face(fData->library, fData->files[family][style].c_str(), 0, &face->face) != 0) {
+    FT_Error error
+        = FT_New_Face(fData->library, fData->files[family][style].c_str(), 0, &face->face);
+    if (error == FT_Err_Out_Of_Memory)
+        return nullptr; // not remembered: it may load once memory is back
+    if (error != 0) {
         face->face = nullptr;
     } else {
         FT_Set_Char_Size(face->face, 0, FT_F26Dot6(SizeKey(font.Size())), 72, 72);
@@ -162,6 +183,15 @@ FontCache::Face* FontCache::_FaceFor(const BFont& font)
 
 const Glyph* FontCache::GlyphFor(const BFont& font, uint32 codePoint, int32 phase)
 {
+    try {
+        return _LoadGlyph(font, codePoint, phase);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+const Glyph* FontCache::_LoadGlyph(const BFont& font, uint32 codePoint, int32 phase)
+{
     Face* face = _FaceFor(font);
     if (face == nullptr || face->face == nullptr)
         return nullptr;
@@ -177,13 +207,19 @@ const Glyph* FontCache::GlyphFor(const BFont& font, uint32 codePoint, int32 phas
         index = FT_Get_Char_Index(face->face, 0xfffd);
     // Light hinting fits stems to whole pixels vertically only, so a glyph
     // can sit at any horizontal offset: it is rendered shifted by the phase.
-    if (FT_Load_Glyph(face->face, index, FT_LOAD_TARGET_LIGHT) == 0) {
+    // A glyph that failed for want of memory is not remembered.
+    FT_Error error = FT_Load_Glyph(face->face, index, FT_LOAD_TARGET_LIGHT);
+    if (error == FT_Err_Out_Of_Memory)
+        return nullptr;
+    if (error == 0) {
         FT_GlyphSlot slot = face->face->glyph;
         glyph->advance = float(slot->linearHoriAdvance) / 65536.0f;
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE && phase != 0)
             FT_Outline_Translate(&slot->outline, phase * 64 / kGlyphPhases, 0);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0
-            && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+        error = FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT);
+        if (error == FT_Err_Out_Of_Memory)
+            return nullptr;
+        if (error == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const FT_Bitmap& bitmap = slot->bitmap;
             glyph->left = slot->bitmap_left;
             glyph->top = slot->bitmap_top;

@@ -35,8 +35,8 @@ public:
     // rendered that many quarters right of its whole-pixel position.
     static constexpr int32 kGlyphPhases = 4;
 
-    // Null when no face could be loaded or the character has no glyph and
-    // no replacement.
+    // Null when no face could be loaded, the character has no glyph and no
+    // replacement, or there is no memory to render it.
     const Glyph* GlyphFor(const BFont& font, uint32 codePoint, int32 phase);
     void GetHeight(const BFont& font, font_height* height);
     float StringWidth(const BFont& font, const char* text, int32 length);
@@ -46,7 +46,9 @@ public:
 private:
     FontCache();
     ~FontCache();
-    Face* _FaceFor(const BFont& font);
+    Face* _FaceFor(const BFont& font); // null without memory
+    Face* _LoadFace(const BFont& font); // these two may throw std::bad_alloc
+    const Glyph* _LoadGlyph(const BFont& font, uint32 codePoint, int32 phase);
 
     std::mutex fLock;
     struct Data;

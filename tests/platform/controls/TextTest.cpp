@@ -176,3 +176,95 @@ TEST_F(ControlsTest, MouseSelectionIsPastedByTheMiddleButton)
     EXPECT_TRUE(to->TextView()->IsFocus());
     fWindow->Unlock();
 }
+
+TEST_F(ControlsTest, DraggingPutsTheCaretAtTheCharacterWhoseMiddleIsPassed)
+{
+    // Characters of one to four bytes and of different widths.
+    const std::string text = "Wié€i𝄞mÿ.W€éi";
+    auto* field = new BTextControl(BRect(10, 10, 290, 30), "field", nullptr, text.c_str(), nullptr);
+    fBackground->AddChild(field);
+    Show();
+    BTextView* view = field->TextView();
+    fWindow->Lock();
+    const float left = view->TextRect().left;
+    const float end = left + view->StringWidth(text.c_str()) + 10;
+    const BPoint origin = test::InWindow(view, BPoint(0, 6));
+    // The offset a click at x gives, measured from the start for each
+    // character as a reference.
+    auto expected = [&](float x) {
+        int32 offset = 0;
+        while (offset < int32(text.size())) {
+            int32 next = offset + 1;
+            while (next < int32(text.size()) && (uint8(text[size_t(next)]) & 0xC0) == 0x80)
+                next++;
+            const float middle = left
+                + (view->StringWidth(text.c_str(), offset) + view->StringWidth(text.c_str(), next))
+                    / 2;
+            if (x < middle)
+                return offset;
+            offset = next;
+        }
+        return offset;
+    };
+    fWindow->Unlock();
+
+    // Pressed at the left edge, the selection runs from the start to the
+    // caret wherever the pointer goes.
+    test::PressMouse(fWindow, origin);
+    for (float x = 0; x < end; x += 0.5f) {
+        test::MoveMouse(fWindow, origin + BPoint(x, 0));
+        Sync();
+        fWindow->Lock();
+        int32 start, finish;
+        view->GetSelection(&start, &finish);
+        fWindow->Unlock();
+        EXPECT_EQ(finish, expected(x)) << "at x " << x;
+    }
+    test::ReleaseMouse(fWindow, origin);
+}
+
+TEST_F(ControlsTest, LongTextIsClickedAndEditedWithoutDelay)
+{
+    // As much as one paste from another program may bring.
+    std::string text;
+    for (int i = 0; i < 100000; i++)
+        text += char('a' + i % 26);
+    auto* field = new BTextControl(BRect(10, 10, 290, 30), "field", nullptr, "", nullptr);
+    fBackground->AddChild(field);
+    Show();
+    BTextView* view = field->TextView();
+    fWindow->Lock();
+    view->SetText(text.c_str());
+    view->MakeFocus(true);
+    view->Select(50000, 50000);
+    const BPoint middle = test::InWindow(view, BPoint(view->Bounds().Width() / 2, 6));
+    fWindow->Unlock();
+    Sync();
+
+    // Generous bounds for a loaded machine; measuring from the start for
+    // every character took over a minute a click.
+    using Clock = std::chrono::steady_clock;
+    const auto clicked = Clock::now();
+    Click(middle);
+    EXPECT_LT(Clock::now() - clicked, std::chrono::seconds(1)) << "a click";
+    const auto stepped = Clock::now();
+    Key(std::string(1, B_LEFT_ARROW));
+    Sync();
+    EXPECT_LT(Clock::now() - stepped, std::chrono::seconds(1)) << "a caret step";
+    const auto typed = Clock::now();
+    Key("#");
+    Sync();
+    EXPECT_LT(Clock::now() - typed, std::chrono::seconds(1)) << "a typed character";
+
+    // The click landed in the part that shows, around the caret placed in
+    // the middle, and the character went in there.
+    fWindow->Lock();
+    int32 start, finish;
+    view->GetSelection(&start, &finish);
+    EXPECT_EQ(start, finish);
+    EXPECT_GT(start, 49900);
+    EXPECT_LT(start, 50100);
+    EXPECT_EQ(view->Text()[start - 1], '#');
+    EXPECT_EQ(view->TextLength(), 100001);
+    fWindow->Unlock();
+}

@@ -382,3 +382,31 @@ TEST_F(WindowTest, ADialogStaysAboveTheWindowTheUserWasIn)
     EXPECT_TRUE(native->IsActive());
     EXPECT_FALSE(NativeOf(main)->IsActive());
 }
+
+TEST_F(WindowTest, ActivationWhileOtherWindowsGoAwayTouchesOnlyLiveOnes)
+{
+    // A menu's window deletes itself on its own thread at any moment, while
+    // another window comes to the front and the display tells the rest that
+    // they lost the focus. A deleted window must never be told: under the
+    // address sanitizer that shows as a use after free.
+    platform::HeadlessDisplay* display = platform::HeadlessDisplay::Get();
+    ASSERT_NE(display, nullptr);
+    const platform::NativeWindowSettings settings;
+    std::unique_ptr<platform::NativeWindow> steady = display->CreateWindow(settings, BMessenger());
+    steady->Show();
+    std::atomic<bool> done { false };
+    std::thread menus([&] {
+        for (int i = 0; i < 20000; i++)
+            display->CreateWindow(settings, BMessenger())->Show(); // and gone at once
+        done = true;
+    });
+    int activations = 0;
+    while (!done) {
+        steady->Activate();
+        activations++;
+    }
+    menus.join();
+    steady->Activate();
+    EXPECT_TRUE(static_cast<platform::HeadlessWindow*>(steady.get())->IsActive());
+    EXPECT_GT(activations, 1);
+}

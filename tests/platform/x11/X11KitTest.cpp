@@ -257,6 +257,62 @@ TEST_F(X11KitTest, CloseBoxEndsTheWindow)
     }));
 }
 
+// This process's resident memory in kilobytes, from /proc.
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+TEST_F(X11KitTest, SizesFromOtherClientsNeitherGrowTheWindowNorMakeItDeaf)
+{
+    const long before = ResidentKilobytes();
+    ::Display* display = XOpenDisplay(SharedServer().DisplayName().c_str());
+    ASSERT_TRUE(display);
+    ::Window id = ::Window(strtoul(fId.c_str(), nullptr, 16));
+    // Synthetic events, which any client may send, of absurd sizes and of
+    // none; then a real resize of the fixed-size window by another client.
+    const int sizes[][2] = { { 20000, 20000 }, { 30000, 30000 }, { 0, 0 } };
+    for (const auto& size : sizes) {
+        XEvent event {};
+        event.xconfigure.type = ConfigureNotify;
+        event.xconfigure.event = id;
+        event.xconfigure.window = id;
+        event.xconfigure.x = 100;
+        event.xconfigure.y = 100;
+        event.xconfigure.width = size[0];
+        event.xconfigure.height = size[1];
+        XSendEvent(display, id, False, StructureNotifyMask, &event);
+    }
+    XResizeWindow(display, id, 20000, 20000);
+    XSync(display, False);
+    XCloseDisplay(display);
+
+    // The click comes after the events above, so the window has taken them
+    // when it hears the click.
+    Run("xdotool mousemove --window " + fId + " 150 60 click 1");
+    ASSERT_TRUE(Eventually([] {
+        std::lock_guard<std::mutex> guard(sHeard.lock);
+        return sHeard.presses.size() == 1;
+    })) << "the window no longer takes clicks";
+    {
+        std::lock_guard<std::mutex> guard(sHeard.lock);
+        EXPECT_EQ(sHeard.presses[0].first, "canvas");
+        EXPECT_EQ(sHeard.presses[0].second, BPoint(49, 35));
+    }
+    ASSERT_TRUE(WaitForIdle(fWindow));
+    ASSERT_TRUE(fWindow->Lock());
+    EXPECT_EQ(fWindow->Bounds(), BRect(0, 0, 600, 530));
+    fWindow->Unlock();
+    // A store of 20000 x 20000 pixels alone would be 1.6 GB.
+    EXPECT_LT(ResidentKilobytes() - before, 64 * 1024) << "before: " << before << " kB";
+}
+
 // The window as the in-memory display shows it, written by a child process
 // of this test (the display is chosen once per process).
 std::vector<uint8> HeadlessRendering(int* width, int* height)
