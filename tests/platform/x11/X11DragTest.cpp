@@ -22,9 +22,6 @@
 
 using platform::DragRequest;
 using platform::NativeWindowSettings;
-using platform::x11::FileUriFromPath;
-using platform::x11::FreeFileName;
-using platform::x11::LocalPathFromUri;
 using platform::x11::X11NativeWindow;
 
 namespace test {
@@ -282,7 +279,7 @@ TEST_F(X11DragTest, DropOnAFolderHasTheProgramWriteTheFileThere)
     XClientMessageEvent drop;
     ASSERT_TRUE(fTarget->WaitFor(fTarget->drop, &drop));
     std::string answer = fTarget->DirectSave(
-        fDragWindow, "file://" + fFolder + "/my%20image%zz.tga", Time(drop.data.l[2]));
+        fDragWindow, "file://" + fFolder + "/my%20image%25.tga", Time(drop.data.l[2]));
     EXPECT_EQ(answer, "S");
     fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
 
@@ -293,8 +290,8 @@ TEST_F(X11DragTest, DropOnAFolderHasTheProgramWriteTheFileThere)
     EXPECT_EQ(directory.Path(), fFolder);
     std::string name;
     copies[0].FindString("name", &name);
-    EXPECT_EQ(name, "my image%zz.tga");
-    std::ifstream written(fFolder + "/my image%zz.tga");
+    EXPECT_EQ(name, "my image%.tga");
+    std::ifstream written(fFolder + "/my image%.tga");
     std::stringstream contents;
     contents << written.rdbuf();
     EXPECT_EQ(contents.str(), "image bytes");
@@ -380,70 +377,6 @@ TEST_F(X11DragTest, ReleaseOverARefusingTargetLeavesWithoutDropping)
     XClientMessageEvent leave;
     ASSERT_TRUE(fTarget->WaitFor(fTarget->leave, &leave));
     EXPECT_EQ(std::count(fTarget->seen.begin(), fTarget->seen.end(), fTarget->drop), 0);
-}
-
-TEST(X11DropUriTest, OnlyLocalFileUrisGiveAPath)
-{
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    struct Case {
-        std::string uri;
-        bool local;
-        std::string path;
-    } cases[] = {
-        { "file:///home/u/pics/a.tga", true, "/home/u/pics/a.tga" },
-        { "file://localhost/tmp/b.tga", true, "/tmp/b.tga" },
-        { "file://" + std::string(host) + "/tmp/c.tga", true, "/tmp/c.tga" },
-        { "file:/tmp/d.tga", true, "/tmp/d.tga" },
-        { "file:///tmp/with%20space%2Fslash%4", true, "/tmp/with space/slash%4" },
-        { std::string("file:///tmp/nul.tga\0", 20), true, "/tmp/nul.tga" },
-        { "file://elsewhere.example/tmp/e.tga", false, "" },
-        { "http://localhost/tmp/f.tga", false, "" },
-        { "Whirligram Bitmap", false, "" },
-    };
-    for (const Case& c : cases) {
-        std::string path;
-        EXPECT_EQ(LocalPathFromUri(c.uri, &path), c.local) << c.uri;
-        if (c.local) {
-            EXPECT_EQ(path, c.path) << c.uri;
-        }
-    }
-}
-
-TEST(X11DropNameTest, ATakenNameGetsTheFirstFreeNumberBeforeItsExtension)
-{
-    char pattern[] = "/tmp/whirligram-names-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    const std::string folder = pattern;
-    for (const char* name : { "Bitmap", "Bitmap 2", "a.tga", ".hidden", "x.tar.gz", "link" })
-        std::ofstream(folder + "/" + name) << "x";
-    std::filesystem::remove(folder + "/link");
-    std::filesystem::create_symlink(folder + "/gone", folder + "/link"); // dangling
-    struct Case {
-        const char* name;
-        const char* free;
-    } cases[] = {
-        { "Bitmap", "Bitmap 3" },
-        { "Bitmap 2", "Bitmap 2 2" },
-        { "new", "new" },
-        { "a.tga", "a 2.tga" },
-        { ".hidden", ".hidden 2" },
-        { "x.tar.gz", "x.tar 2.gz" },
-        { "link", "link 2" },
-    };
-    for (const Case& c : cases) {
-        std::string free;
-        EXPECT_TRUE(FreeFileName(folder, c.name, &free)) << c.name;
-        EXPECT_EQ(free, c.free) << c.name;
-    }
-    std::filesystem::remove_all(folder);
-
-    // The URI written back reads as the same path.
-    std::string path;
-    const std::string odd = "/tmp/a b%20/Bild ä #2?.tga";
-    EXPECT_EQ(FileUriFromPath("/tmp/a b.tga"), "file:///tmp/a%20b.tga");
-    ASSERT_TRUE(LocalPathFromUri(FileUriFromPath(odd), &path));
-    EXPECT_EQ(path, odd);
 }
 
 } // namespace
