@@ -82,6 +82,13 @@ X11Display::~X11Display()
     fFileStore.reset();
 }
 
+bool X11Display::DragUnderWay()
+{
+    bool underWay = false;
+    fConnection->Call([&] { underWay = fDrag != nullptr; });
+    return underWay;
+}
+
 DragFeedback X11Display::CurrentDragFeedback()
 {
     DragFeedback feedback = DragFeedback::kNoTarget;

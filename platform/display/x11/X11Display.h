@@ -96,6 +96,7 @@ public:
     Connection& connection() { return *fConnection; }
     // What the pointer shows for the drag under way (kNoTarget without one).
     DragFeedback CurrentDragFeedback();
+    bool DragUnderWay();
 
 private:
     X11Display() = default;

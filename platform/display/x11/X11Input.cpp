@@ -97,7 +97,8 @@ void X11Window::HandleEvent(XEvent& event)
             fHasPointerFocus = event.type == EnterNotify;
             UpdateActive();
         }
-        PointerInput input = PointerInputFrom(e, event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited);
+        PointerInput input = PointerInputFrom(
+            e, event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited);
         fSink->Pointer(input);
         break;
     }
