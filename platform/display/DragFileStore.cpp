@@ -160,8 +160,19 @@ status_t DragFileStore::Open()
 
 void DragFileStore::Clear()
 {
-    if (fFolderFd >= 0)
+    if (fFolderFd >= 0) {
         EmptyFolder(fFolderFd);
+        return;
+    }
+    // Before this run needs a folder, what ended runs left still goes.
+    if (fStaleRemoved)
+        return;
+    fStaleRemoved = true;
+    int baseFd = open(BaseFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (baseFd >= 0) {
+        RemoveStaleFolders(baseFd);
+        close(baseFd);
+    }
 }
 
 DragFileStore::~DragFileStore()

@@ -28,7 +28,8 @@ public:
     status_t Open();
     const std::string& Folder() const { return fFolder; }
     int FolderFd() const { return fFolderFd; }
-    // Removes every file in the folder.
+    // Removes every file in the folder; before the folder is made, removes
+    // the folders of ended runs (once).
     void Clear();
 
     // The folder that holds the private folders of all runs.
@@ -37,6 +38,7 @@ public:
 private:
     std::string fFolder;
     int fFolderFd = -1;
+    bool fStaleRemoved = false;
 };
 
 } // namespace platform

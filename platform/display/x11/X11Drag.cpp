@@ -401,7 +401,6 @@ void DragSource::Moved(int rootX, int rootY, Time time)
         fVersion = version;
         fOffer = Offer::kDirectSave;
         fTakesDirectSave = false;
-        fAllAccepted = false;
         fPositionUnanswered = false;
         fPositionWaiting = false;
         if (fTarget) {
@@ -428,7 +427,6 @@ void DragSource::MakeOffer(Offer offer, bool again)
     if (again)
         SendXdnd(fXdndLeave, 0, 0, 0, 0);
     fOffer = offer;
-    fJustOfferedAll = offer == Offer::kAll;
     fAccepted = false;
     if (offer == Offer::kDirectSave)
         SendXdnd(fXdndEnter, long(fVersion) << 24, long(fXdndDirectSave), 0, 0);
@@ -632,6 +630,13 @@ void DragSource::DecideDrop()
         End();
         return;
     }
+    // A target that took every type may still take Direct Save here, which
+    // gives the file the name the program chooses: that is asked first.
+    if (fOffer == Offer::kAll && !fTriedDirectSave) {
+        fTriedDirectSave = true;
+        MakeOffer(Offer::kDirectSave, true);
+        return;
+    }
     SendXdnd(fXdndDrop, 0, long(fReleaseTime), 0, 0);
     fDropped = true;
     fTimer = fConnection->PostAfter(kFinishWaitMs, [this] {
@@ -659,8 +664,21 @@ void DragSource::HandleClientMessage(XClientMessageEvent& event)
 
 void DragSource::HandleStatus(bool accepted)
 {
-    // Each answer may change the offer (see the header); a changed offer
-    // sends a new position, and its answer decides.
+    // A changed offer sends a new position, and its answer decides.
+    if (fReleased) {
+        if (fTimer) {
+            fConnection->CancelTimer(fTimer);
+            fTimer = 0;
+        }
+        if (fOffer == Offer::kDirectSave && !accepted && !fTakesDirectSave && !fTriedAll) {
+            fTriedAll = true;
+            MakeOffer(Offer::kAll, true);
+            return;
+        }
+        fAccepted = accepted;
+        DecideDrop();
+        return;
+    }
     if (fOffer == Offer::kDirectSave) {
         if (accepted) {
             fTakesDirectSave = true;
@@ -668,27 +686,11 @@ void DragSource::HandleStatus(bool accepted)
             MakeOffer(Offer::kAll, true);
             return;
         }
-    } else {
-        const bool first = fJustOfferedAll;
-        const bool wasRefused = !fAllAccepted;
-        fJustOfferedAll = false;
-        fAllAccepted = accepted;
-        if (accepted && wasRefused && !first) {
-            MakeOffer(Offer::kDirectSave, true);
-            return;
-        }
     }
     fAccepted = accepted;
     SetFeedback(accepted ? DragFeedback::kCopy : DragFeedback::kRefused);
-    if (fReleased) {
-        if (fTimer) {
-            fConnection->CancelTimer(fTimer);
-            fTimer = 0;
-        }
-        DecideDrop();
-    } else if (fPositionWaiting) {
+    if (fPositionWaiting)
         SendPosition();
-    }
 }
 
 bool DragSource::FromTarget(::Window requestor) const

@@ -16,9 +16,11 @@
 // Offers. Targets that know Direct Save also take a file's URI, and prefer
 // it when both are offered, which would copy the file under its own name
 // instead of the free name the program picks. So a target is first offered
-// Direct Save alone; one that refuses it is offered all three types, and
-// when it accepts them after refusing, Direct Save alone is tried once more
-// there. A target that took Direct Save alone keeps that offer.
+// Direct Save alone; one that refuses it (and has not taken it since it was
+// entered) is offered all three types. At the release, a target that
+// accepts all three is asked once more whether it takes Direct Save alone
+// there, and the drop goes with the offer it takes; one that refuses Direct
+// Save alone at the release is offered all three once.
 //
 // Files. Only the window the drop went to (any window of its client) may ask
 // for the Direct Save file, only after the drop, and once: later requests
@@ -130,8 +132,9 @@ private:
     int fVersion = 0;
     Offer fOffer = Offer::kDirectSave;
     bool fTakesDirectSave = false; // accepted Direct Save alone since it was entered
-    bool fJustOfferedAll = false; // the next answer is the first to all three types
-    bool fAllAccepted = false; // the last answer to all three types
+    // At the release: whether each offer has been made once more.
+    bool fTriedDirectSave = false;
+    bool fTriedAll = false;
     bool fPositionUnanswered = false;
     bool fPositionWaiting = false; // moved again while unanswered
     bool fAccepted = false;

@@ -185,6 +185,14 @@ TEST_F(DragFileStoreTest, TheFolderIsPrivateAndGoesWithItsFilesAndThoseOfEndedRu
 
     std::string path;
     {
+        // A drag that hands out no file still clears them away.
+        DragFileStore store;
+        store.Clear();
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_FALSE(fs::exists(folder + "/whirligram-" + std::to_string(getpid())));
+        fs::create_directory(stale);
+    }
+    {
         DragFileStore store;
         ASSERT_EQ(store.Open(), B_OK);
         path = store.Folder();

@@ -56,7 +56,9 @@ public:
 // not a drop target and not on screen.
 class FakeDropTarget {
 public:
-    enum class Accepts { kAnything, kFiles, kNothing };
+    // kFilesOrDirectSaveRight: anything right of x = 390 on the screen,
+    // files to the left, as a file manager's folder view and side pane.
+    enum class Accepts { kAnything, kFiles, kNothing, kFilesOrDirectSaveRight };
 
     explicit FakeDropTarget(const std::string& displayName, bool aware = true)
     {
@@ -239,9 +241,12 @@ private:
     void AnswerPosition(const XClientMessageEvent& message)
     {
         bool accept = accepts == Accepts::kAnything;
-        if (accepts == Accepts::kFiles && !enters.empty()) {
+        const bool right = (message.data.l[2] >> 16) >= 390;
+        if (accepts == Accepts::kFiles || (accepts == Accepts::kFilesOrDirectSaveRight && !right)) {
             const std::vector<Atom>& types = enters.back();
             accept = std::find(types.begin(), types.end(), uriList) != types.end();
+        } else if (accepts == Accepts::kFilesOrDirectSaveRight) {
+            accept = true;
         }
         XEvent event {};
         event.xclient.type = ClientMessage;
@@ -585,6 +590,21 @@ TEST_F(X11DragTest, ATargetThatTakesOnlyFilesGetsTheImageAsAFileUntilTheNextDrag
     DragOverTarget();
     EXPECT_TRUE(Eventually([&] { return std::filesystem::is_empty(folder); }));
     Run("xdotool mouseup 1");
+}
+
+TEST_F(X11DragTest, ATargetThatTookFilesOnTheWayGetsDirectSaveWhereItTakesIt)
+{
+    // Entered where it takes only files, released where it takes Direct Save.
+    fTarget->accepts = FakeDropTarget::Accepts::kFilesOrDirectSaveRight;
+    DragOverTarget();
+    const Time time = Drop();
+    const std::vector<Atom> directSave = { fTarget->directSave };
+    ASSERT_EQ(fTarget->enters.size(), 3u);
+    EXPECT_EQ(fTarget->enters[0], directSave);
+    EXPECT_EQ(fTarget->enters[1].size(), 3u);
+    EXPECT_EQ(fTarget->enters[2], directSave);
+    EXPECT_EQ(fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/chosen.tga", time), "S");
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/chosen.tga"));
 }
 
 TEST_F(X11DragTest, AFinishBeforeTheDropDoesNotEndTheDrag)
