@@ -97,8 +97,7 @@ void X11Window::HandleEvent(XEvent& event)
             fHasPointerFocus = event.type == EnterNotify;
             UpdateActive();
         }
-        PointerInput input = PointerInputFrom(
-            e, event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited);
+        PointerInput input = PointerInputFrom(e, event.type == EnterNotify ? PointerInput::kEntered : PointerInput::kExited);
         fSink->Pointer(input);
         break;
     }
