@@ -107,8 +107,8 @@ bool WriteThroughView(
 // The client that made a window: X gives each client a range of ids.
 XID ClientOf(::Display* display, XID id)
 {
-    // Xlib keeps the server's resource-id mask in the third of its private
-    // ids (after the base); there is no public call for it.
+    // Xlib keeps the server's resource-id mask in private4 (resource_mask
+    // in Xlibint.h); there is no public call for it.
     XID mask = reinterpret_cast<_XPrivDisplay>(display)->private4;
     return id & ~mask;
 }
