@@ -404,6 +404,12 @@ void DragSource::Moved(int rootX, int rootY, Time time)
         fPositionUnanswered = false;
         fPositionWaiting = false;
         if (fTarget) {
+            // What anyone wrote into the name before goes: a new target may
+            // name the file from now on (some do while the pointer moves,
+            // so the drop cannot be the moment).
+            XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(fSetup.fileName.data()),
+                int(fSetup.fileName.size()));
             MakeOffer(Offer::kDirectSave, false);
             return;
         }

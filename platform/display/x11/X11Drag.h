@@ -24,7 +24,10 @@
 //
 // Files. Only the window the drop went to (any window of its client) may ask
 // for the Direct Save file, only after the drop, and once: later requests
-// are answered "E" at once. The file's folder is resolved once and the name
+// are answered "E" at once. The proposed name is written afresh whenever
+// the pointer reaches a new target, so that a place another client named
+// before is forgotten (X does not say who wrote a property, and some
+// targets name the place while the pointer moves). The file's folder is resolved once and the name
 // chosen there; the drag's worker then posts B_COPY_TARGET ('DDCP') with
 // "directory" and "name" to the drag's reply messenger, waits until the
 // view has handled it, and answers "S" only when a new file of that name is

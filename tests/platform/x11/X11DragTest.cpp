@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -378,8 +379,9 @@ protected:
             std::filesystem::remove_all(fFolder);
     }
 
-    // Presses on the source, starts the drag and moves over the target.
-    void DragOverTarget()
+    // Presses on the source, starts the drag and moves over the target;
+    // meanwhile runs once the drag has begun, before the pointer moves.
+    void DragOverTarget(const std::function<void()>& meanwhile = {})
     {
         Run("xdotool mousemove --window " + IdText(*fSource) + " 50 50 mousedown 1");
         ASSERT_TRUE(fSourceLooper->WaitFor([](auto& m) {
@@ -402,6 +404,8 @@ protected:
         request.replyTo = BMessenger(fReplies);
         ASSERT_EQ(fDisplay->StartDrag(std::move(request)), B_OK);
         fConnection->Call([] {}); // the drag has begun
+        if (meanwhile)
+            meanwhile();
         Run("xdotool mousemove 380 380 sleep 0.05 mousemove 390 390 sleep 0.05 mousemove 400 "
             "400");
         XClientMessageEvent enter;
@@ -651,6 +655,23 @@ TEST_F(X11DragTest, NobodyButTheDropTargetAfterTheDropNamesTheFileAndOnlyOnce)
     EXPECT_EQ(Added(before, Snapshot(fFolder), &changed),
         std::vector<std::string> { real + "/notes 2.txt" });
     EXPECT_EQ(changed, std::vector<std::string> {});
+}
+
+TEST_F(X11DragTest, ANameWrittenBeforeThePointerReachesTheTargetIsForgotten)
+{
+    // A bystander names a place while the pointer is still over the source.
+    FakeDropTarget bystander(fServer->DisplayName(), false);
+    std::filesystem::create_directory(fFolder + "/elsewhere");
+    DragOverTarget([&] {
+        const ::Window drag = XGetSelectionOwner(bystander.X(), bystander.selection);
+        bystander.NameFile(drag, "file://" + fFolder + "/elsewhere/planted.tga");
+        XSync(bystander.X(), False);
+    });
+    // The target asks without naming a place: there is none.
+    const Time time = Drop();
+    EXPECT_EQ(fTarget->Convert(fTarget->directSave, time), "");
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/elsewhere/planted.tga"));
+    EXPECT_TRUE(fReplies->Messages(B_COPY_TARGET).empty());
 }
 
 TEST_F(X11DragTest, PlacesThatClimbOrHideTheirPartsAreRefusedAndNoFileChanges)
