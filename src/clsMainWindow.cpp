@@ -1,8 +1,8 @@
 #include "clsMainWindow.h"
 
-#include "TranslatorSavePanel.h"
 #include "clsApp.h"
 #include "globals.h"
+#include "TranslatorSavePanel.h"
 
 #include <Alert.h>
 #include <Application.h>
@@ -83,8 +83,8 @@ int TextToInt(const char* text)
 
 void ShowInfoAlert(const char* title, const char* text, const char* button)
 {
-    BAlert* alert = new BAlert(title, text, button, nullptr, nullptr, B_WIDTH_AS_USUAL,
-        B_INFO_ALERT);
+    BAlert* alert
+        = new BAlert(title, text, button, nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
     alert->Go();
 }
 
@@ -185,8 +185,8 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
 
     BRect menuFrame = Bounds();
     menuFrame.bottom = 20;
-    menubar = new BMenuBar(menuFrame, "menubar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
-        B_ITEMS_IN_ROW, true);
+    menubar = new BMenuBar(
+        menuFrame, "menubar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
     AddChild(menubar);
 
     file = new BMenu("File", B_ITEMS_IN_COLUMN);
@@ -240,8 +240,8 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
         top += 17;
     }
 
-    pen_width = new BSlider(BRect(3, 148, 95, 148 + 16), "pen_width", "Pen Width", nullptr, 1,
-        10, B_TRIANGLE_THUMB, kFollowLeftTop, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
+    pen_width = new BSlider(BRect(3, 148, 95, 148 + 16), "pen_width", "Pen Width", nullptr, 1, 10,
+        B_TRIANGLE_THUMB, kFollowLeftTop, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
     pen_width->SetPosition(0.0);
     pen_width->SetLimitLabels("1", "10");
     pen_width->SetKeyIncrementValue(1);
@@ -290,8 +290,8 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
     AddChild(drawB);
     drawB->MakeDefault(true);
 
-    clearB = new BButton(BRect(20, 370, 80, 394), "clear", "Clear",
-        new BMessage(MENU_FILE_CLEAR), kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
+    clearB = new BButton(BRect(20, 370, 80, 394), "clear", "Clear", new BMessage(MENU_FILE_CLEAR),
+        kFollowLeftTop, B_WILL_DRAW | B_NAVIGABLE);
     clearB->SetTarget(this);
     AddChild(clearB);
 
@@ -339,9 +339,7 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
         &panelMessage, nullptr, false, true);
 }
 
-clsMainWindow::~clsMainWindow()
-{
-}
+clsMainWindow::~clsMainWindow() { }
 
 void clsMainWindow::LoopEnding()
 {
@@ -739,9 +737,11 @@ void DrawView::GetTrackerResponse(BMessage* message)
     if (folder.InitCheck() != B_OK || !folder.IsDirectory())
         return;
 
-    // A new file replaces the old one only when the whole image is in it, so
-    // a dropped file is always exactly one TGA image.
-    platform::AtomicFileWriter writer(&directory, name);
+    // The file appears only when the whole image is in it, so a dropped
+    // file is always exactly one TGA image; and a drop never writes over a
+    // file that is there, whoever named it.
+    platform::AtomicFileWriter writer(
+        &directory, name, platform::AtomicFileWriter::Existing::kKeep);
     if (writer.InitCheck() != B_OK)
         return;
     status_t status;
@@ -749,15 +749,17 @@ void DrawView::GetTrackerResponse(BMessage* message)
         // Under the image's lock, so that a running drawing is finished first.
         const bool locked = image->Lock();
         BBitmapStream stream(image);
-        status = BTranslatorRoster::Default()->Translate(&stream, nullptr, nullptr,
-            writer.File(), 'TGA ', 0, nullptr);
+        status = BTranslatorRoster::Default()->Translate(
+            &stream, nullptr, nullptr, writer.File(), 'TGA ', 0, nullptr);
         stream.DetachBitmap(&image);
         if (locked)
             image->Unlock();
     }
     if (status == B_OK)
         status = writer.Commit();
-    if (status != B_OK) {
+    // A name taken while the image was written is a file that cannot be
+    // created, which a drop does not report.
+    if (status != B_OK && status != B_FILE_EXISTS) {
         writer.Abort();
         ShowInfoAlert(nullptr, "Could not drop image to Tracker.", "OK");
     }

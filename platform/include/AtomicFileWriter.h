@@ -15,6 +15,14 @@
 // written in memory and Commit() writes it over the target in place, so a
 // translation that fails still leaves the target untouched.
 //
+// With Existing::kKeep the writer never replaces anything: a target name
+// that is taken (by a file, a folder or a link, even a dangling one) fails
+// InitCheck() with B_FILE_EXISTS, and Commit() creates the name in one step
+// that fails with B_FILE_EXISTS if something took the name meanwhile. The
+// folder is then resolved as the kernel resolves it ("a/link/.." is not
+// "a"), and there is no in-place fallback. A drop uses this, so that
+// whatever another program names, no file is ever written over.
+//
 // InitCheck() fails when the folder does not let a file be made there
 // (B_PERMISSION_DENIED, B_ENTRY_NOT_FOUND, B_READ_ONLY_DEVICE, ...), when the
 // target exists but may not be written (B_PERMISSION_DENIED: replacing a
@@ -39,8 +47,11 @@ namespace platform {
 
 class AtomicFileWriter {
 public:
+    enum class Existing { kReplace, kKeep };
+
     // The target is `name` in the folder that `directory` references.
-    AtomicFileWriter(const entry_ref* directory, const char* name);
+    AtomicFileWriter(
+        const entry_ref* directory, const char* name, Existing existing = Existing::kReplace);
     AtomicFileWriter(const BDirectory* directory, const char* name);
     explicit AtomicFileWriter(const char* targetPath);
     ~AtomicFileWriter();
@@ -72,6 +83,7 @@ private:
     status_t fStatus = B_NO_INIT;
     bool fHaveTargetMode = false;
     mode_t fTargetMode = 0;
+    bool fKeepExisting = false;
 };
 
 } // namespace platform

@@ -20,9 +20,24 @@ namespace {
 
 std::atomic<uint32> sTemporaryCounter { 0 };
 
+// Gives the new file its name unless something has it; a file system
+// without renameat2 gets a hard link, which never replaces either.
+status_t RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return B_OK;
+    if (errno != EINVAL && errno != ENOSYS)
+        return platform_status_from_errno(errno);
+    if (link(from.c_str(), to.c_str()) != 0)
+        return platform_status_from_errno(errno);
+    unlink(from.c_str());
+    return B_OK;
+}
+
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const entry_ref* directory, const char* name)
+AtomicFileWriter::AtomicFileWriter(const entry_ref* directory, const char* name, Existing existing)
+    : fKeepExisting(existing == Existing::kKeep)
 {
     if (directory == nullptr || directory->directory.empty()) {
         fStatus = B_BAD_VALUE;
@@ -68,7 +83,17 @@ void AtomicFileWriter::Open(std::string folder, const char* name)
         fStatus = B_BAD_VALUE;
         return;
     }
-    folder = NormalizePath(folder);
+    if (fKeepExisting) {
+        char* resolved = realpath(folder.c_str(), nullptr);
+        if (!resolved) {
+            fStatus = platform_status_from_errno(errno);
+            return;
+        }
+        folder = resolved;
+        free(resolved);
+    } else {
+        folder = NormalizePath(folder);
+    }
     struct stat folderInfo;
     if (stat(folder.c_str(), &folderInfo) != 0) {
         fStatus = platform_status_from_errno(errno);
@@ -80,6 +105,11 @@ void AtomicFileWriter::Open(std::string folder, const char* name)
     }
     fTarget = (folder == "/" ? std::string() : folder) + "/" + name;
     std::string leaf = name;
+    struct stat existingInfo;
+    if (fKeepExisting && lstat(fTarget.c_str(), &existingInfo) == 0) {
+        fStatus = B_FILE_EXISTS;
+        return;
+    }
 
     // A link is saved through, as opening it would: the file it points to
     // is replaced and the link stays.
@@ -173,7 +203,9 @@ status_t AtomicFileWriter::Commit()
     if (status == B_OK && fHaveTargetMode)
         status = fFile.SetPermissions(fTargetMode);
     fFile.Unset();
-    if (status == B_OK && rename(fTemporary.c_str(), fTarget.c_str()) != 0)
+    if (status == B_OK && fKeepExisting)
+        status = RenameNoReplace(fTemporary, fTarget);
+    else if (status == B_OK && rename(fTemporary.c_str(), fTarget.c_str()) != 0)
         status = platform_status_from_errno(errno);
     if (status != B_OK) {
         unlink(fTemporary.c_str());

@@ -3,6 +3,7 @@
 #include "ProgramHarness.h"
 
 #include <Alert.h>
+#include <algorithm>
 #include <Bitmap.h>
 #include <Button.h>
 #include <CheckBox.h>
@@ -14,6 +15,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,13 +47,13 @@ public:
         *count = 1;
         return &fOut;
     }
-    status_t Identify(BPositionIO*, const translation_format*, BMessage*, translator_info*,
-        uint32) override
+    status_t Identify(
+        BPositionIO*, const translation_format*, BMessage*, translator_info*, uint32) override
     {
         return B_NO_TRANSLATOR;
     }
-    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32,
-        BPositionIO* destination) override
+    status_t Translate(
+        BPositionIO*, const translator_info*, BMessage*, uint32, BPositionIO* destination) override
     {
         destination->Write("partial", 7);
         return B_IO_ERROR;
@@ -60,8 +62,7 @@ public:
 private:
     translation_format fIn { B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.5f, 0.5f,
         "image/x-be-bitmap", "bits" };
-    translation_format fOut { 'FAIL', B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-fail",
-        "failing" };
+    translation_format fOut { 'FAIL', B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-fail", "failing" };
 };
 
 translator_id FailingTranslatorId()
@@ -113,8 +114,7 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-BMessage SaveRequest(const entry_ref& directory, const char* name, translator_id id,
-    uint32 format)
+BMessage SaveRequest(const entry_ref& directory, const char* name, translator_id id, uint32 format)
 {
     BMessage request('sfpl');
     request.AddRef("directory", &directory);
@@ -272,8 +272,8 @@ TEST_F(Export, FailedSaveLeavesTheOldFileAsItWas)
     };
     const Case cases[] = {
         { FailingTranslatorId(), 'FAIL' }, // writes a little, then fails
-        { kPngTranslator, 'FAIL' },        // a format the translator does not write
-        { 9999, B_PNG_FORMAT },            // no such translator
+        { kPngTranslator, 'FAIL' }, // a format the translator does not write
+        { 9999, B_PNG_FORMAT }, // no such translator
     };
     Write(folder.File("keep.png"), "old contents");
     for (const Case& c : cases) {
@@ -293,25 +293,33 @@ TEST_F(Export, SaveDuringADrawingWritesTheFinishedImage)
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());
     program.Handle(SaveRequest(folder.Ref(), "during.png", kPngTranslator, B_PNG_FORMAT));
-    ASSERT_TRUE(WaitFor([&] {
-        return program.Locked([](clsMainWindow* w) { return w->threadID == 0; });
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     program.Handle(SaveRequest(folder.Ref(), "after.png", kPngTranslator, B_PNG_FORMAT));
     EXPECT_EQ(Contents(folder.File("during.png")), Contents(folder.File("after.png")));
 }
 
-TEST_F(Export, DropWritesTheImageAsTga)
+TEST_F(Export, DropWritesTheImageAsTgaAndNeverOverAFileThatIsThere)
 {
     ASSERT_TRUE(program.DrawAndWait());
-    Write(folder.File("drop.tga"), std::string(3000000, 'x'));
     SendToCanvas(DropReply(folder.Ref(), "drop.tga"));
     const std::string tga = Contents(folder.File("drop.tga"));
     ASSERT_GE(tga.size(), 18u);
     EXPECT_EQ(uint8(tga[12]) | uint8(tga[13]) << 8, 501);
     EXPECT_EQ(uint8(tga[14]) | uint8(tga[15]) << 8, 504);
-    EXPECT_LT(tga.size(), 3000000u) << "the old file's tail is left";
-    EXPECT_EQ(folder.Names(), std::vector<std::string> { "drop.tga" });
     EXPECT_NE(program.window->Drawing->image, nullptr);
+
+    // Whoever names a file that is there, it stays as it was, and the drop
+    // says nothing (as for any file it cannot create).
+    Write(folder.File("old.tga"), "old contents");
+    SendToCanvas(DropReply(folder.Ref(), "old.tga"));
+    SendToCanvas(DropReply(folder.Ref(), "drop.tga"));
+    EXPECT_EQ(Alert(), nullptr);
+    EXPECT_EQ(Contents(folder.File("old.tga")), "old contents");
+    EXPECT_EQ(Contents(folder.File("drop.tga")), tga);
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "drop.tga", "old.tga" }));
 }
 
 TEST_F(Export, DropRepliesThatNameNoPlainFileAreRefused)
@@ -320,8 +328,8 @@ TEST_F(Export, DropRepliesThatNameNoPlainFileAreRefused)
     Write(folder.File("plain"), "a file");
     entry_ref fileAsFolder;
     get_ref_for_path(folder.File("plain").c_str(), &fileAsFolder);
-    std::vector<BMessage> replies = { DropReply(ref, ""), DropReply(ref, "."),
-        DropReply(ref, ".."), DropReply(ref, "sub/x.tga"), DropReply(ref, "/tmp/x.tga"),
+    std::vector<BMessage> replies = { DropReply(ref, ""), DropReply(ref, "."), DropReply(ref, ".."),
+        DropReply(ref, "sub/x.tga"), DropReply(ref, "/tmp/x.tga"),
         DropReply(fileAsFolder, "x.tga") };
     BMessage noName(B_COPY_TARGET);
     noName.AddRef("directory", &ref);

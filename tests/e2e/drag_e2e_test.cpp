@@ -1,7 +1,9 @@
 // The real program under a private X server next to a real file manager
 // that speaks Direct Save: a drag from the canvas into the file manager's
 // folder window leaves a TGA file there, and a second drop does not write
-// over the first. Also the icon the program's windows show.
+// over the first. Next to an image program, which takes only files: a drop
+// opens the picture there. Also the icon the program's windows show.
+#include "CloseRequest.h"
 #include "storage/ResourcesOwnIcon.h"
 #include "Xvfb.h"
 
@@ -206,7 +208,12 @@ protected:
     // Starts the program and waits until its main window shows its canvas.
     void StartProgram()
     {
-        Child& program = Start({ kProgram }, { { "WHIRLIGRAM_DISPLAY", "" } }, "whirligram");
+        // The files a drag hands out go to a runtime folder of the test's.
+        fProgramRuntime = fScratch + "/program-runtime";
+        fs::create_directory(fProgramRuntime);
+        fs::permissions(fProgramRuntime, fs::perms::owner_all);
+        Child& program = Start({ kProgram },
+            { { "WHIRLIGRAM_DISPLAY", "" }, { "XDG_RUNTIME_DIR", fProgramRuntime } }, "whirligram");
         ASSERT_TRUE(WaitFor([&] {
             fProgramWindow = FindWindow("--name '^Whirligram v1.2$'");
             return !fProgramWindow.empty();
@@ -223,8 +230,38 @@ protected:
         fProgram = &program;
     }
 
+    // Presses on the canvas, holds, drags to the screen point and drops.
+    void DragFromCanvasTo(int toX, int toY)
+    {
+        const int fromX = fProgramGeometry.x + 101 + 250, fromY = fProgramGeometry.y + 25 + 250;
+        std::string command = "xdotool mousemove " + std::to_string(fromX) + " "
+            + std::to_string(fromY) + " sleep 0.2 mousedown 1 sleep 0.35";
+        for (int step = 1; step <= 10; step++) {
+            command += " mousemove " + std::to_string(fromX + (toX - fromX) * step / 10) + " "
+                + std::to_string(fromY + (toY - fromY) * step / 10) + " sleep 0.065";
+        }
+        command += " sleep 0.5 mouseup 1";
+        int status = -1;
+        X(command, &status);
+        ASSERT_EQ(status, 0) << command;
+    }
+
+    // The files in the program's private drag folders.
+    std::vector<std::string> PrivateDragFiles()
+    {
+        std::vector<std::string> files;
+        for (const fs::directory_entry& folder : fs::directory_iterator(fProgramRuntime)) {
+            if (folder.is_directory()) {
+                for (const fs::directory_entry& file : fs::directory_iterator(folder.path()))
+                    files.push_back(file.path().filename().string());
+            }
+        }
+        return files;
+    }
+
     test::XvfbServer fServer;
     std::string fScratch;
+    std::string fProgramRuntime;
     std::vector<std::unique_ptr<Child>> fChildren;
     Child* fProgram = nullptr;
     std::string fProgramWindow;
@@ -266,11 +303,14 @@ const FileManager kThunar = { "thunar", "Thunar",
 const FileManager kRox = { "rox", "Rox", [](const std::string& folder) {
                               return std::vector<std::string> { "-n", folder };
                           } };
+const FileManager kPcmanfm = { "pcmanfm", "Pcmanfm",
+    [](const std::string& folder) { return std::vector<std::string> { folder }; } };
 
 // What a TGA file says about its image, checked against its length.
 struct TgaImage {
     int type = 0, width = 0, height = 0, bitsPerPixel = 0;
     bool complete = false;
+    bool allCanvasGrey = false; // every pixel is the grey of a cleared canvas
 };
 
 TgaImage ReadTga(const std::string& path)
@@ -286,6 +326,14 @@ TgaImage ReadTga(const std::string& path)
     image.bitsPerPixel = byte(16);
     const size_t pixels = size_t(image.width) * image.height * (image.bitsPerPixel / 8);
     image.complete = image.type == 2 && byte(1) == 0 && bytes.size() >= 18 + byte(0) + pixels;
+    if (image.complete && image.bitsPerPixel >= 24) {
+        image.allCanvasGrey = true;
+        const size_t step = size_t(image.bitsPerPixel / 8);
+        for (size_t at = 18 + byte(0); at + step <= 18 + byte(0) + pixels; at += step) {
+            image.allCanvasGrey = image.allCanvasGrey && byte(at) == 216 && byte(at + 1) == 216
+                && byte(at + 2) == 216;
+        }
+    }
     return image;
 }
 
@@ -316,7 +364,8 @@ protected:
         Child& manager_process = Start(arguments,
             { { "HOME", fScratch + "/home" }, { "XDG_CONFIG_HOME", fScratch + "/config" },
                 { "XDG_CACHE_HOME", fScratch + "/cache" }, { "XDG_DATA_HOME", fScratch + "/data" },
-                { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" } },
+                { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" },
+                { "GVFS_DISABLE_FUSE", "1" } },
             manager.executable);
         const std::string search = std::string("--class ") + manager.windowClass;
         ASSERT_TRUE(WaitFor([&] {
@@ -337,24 +386,13 @@ protected:
         X("xdotool windowraise " + fProgramWindow);
     }
 
-    // Presses on the canvas, holds, drags into the file manager's folder
-    // view and drops there.
+    // Drags into the file manager's folder view and drops there.
     void DragIntoFileManager()
     {
-        const int fromX = fProgramGeometry.x + 101 + 250, fromY = fProgramGeometry.y + 25 + 250;
         const int screenRight = 1280 - 1;
-        const int toX = std::min(fManagerGeometry.x + fManagerGeometry.width / 2, screenRight - 40);
-        const int toY = fManagerGeometry.y + fManagerGeometry.height / 2 + 40;
-        std::string command = "xdotool mousemove " + std::to_string(fromX) + " "
-            + std::to_string(fromY) + " sleep 0.2 mousedown 1 sleep 0.35";
-        for (int step = 1; step <= 10; step++) {
-            command += " mousemove " + std::to_string(fromX + (toX - fromX) * step / 10) + " "
-                + std::to_string(fromY + (toY - fromY) * step / 10) + " sleep 0.065";
-        }
-        command += " sleep 0.5 mouseup 1";
-        int status = -1;
-        X(command, &status);
-        ASSERT_EQ(status, 0) << command;
+        DragFromCanvasTo(
+            std::min(fManagerGeometry.x + fManagerGeometry.width / 2, screenRight - 40),
+            fManagerGeometry.y + fManagerGeometry.height / 2 + 40);
     }
 
     // Waits until a complete TGA file of that name is in the folder.
@@ -389,6 +427,7 @@ TEST_P(DragToFileManager, DropsWriteTgaFilesAndNeverOverAnExistingOne)
     EXPECT_EQ(first.width, 501);
     EXPECT_EQ(first.height, 504);
     EXPECT_TRUE(first.bitsPerPixel == 24 || first.bitsPerPixel == 32) << first.bitsPerPixel;
+    EXPECT_TRUE(first.allCanvasGrey);
 
     const std::string firstPath = fFolder + "/Whirligram Bitmap";
     struct stat before;
@@ -413,9 +452,100 @@ TEST_P(DragToFileManager, DropsWriteTgaFilesAndNeverOverAnExistingOne)
     EXPECT_TRUE(fProgram->Running()) << fProgram->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFileManagers, DragToFileManager, ::testing::Values(&kThunar, &kRox),
+INSTANTIATE_TEST_SUITE_P(RealFileManagers, DragToFileManager,
+    ::testing::Values(&kThunar, &kRox, &kPcmanfm),
     [](const ::testing::TestParamInfo<const FileManager*>& info) {
         return std::string(info.param->windowClass);
     });
+
+// An image program that opens a dropped file's URI: the image window it
+// shows before any image is open takes drops.
+class DragToImageProgram : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string gimp = FindOnPath("gimp");
+        const std::string session = FindOnPath("dbus-run-session");
+        if (gimp.empty() || session.empty())
+            GTEST_SKIP() << "gimp or dbus-run-session is not installed";
+        for (const char* folder : { "home", "config", "cache", "data", "runtime" })
+            fs::create_directory(fScratch + "/" + folder);
+        fs::permissions(fScratch + "/runtime", fs::perms::owner_all);
+        Child& process = Start({ session, "--", gimp, "-n", "--no-splash" },
+            { { "HOME", fScratch + "/home" }, { "XDG_CONFIG_HOME", fScratch + "/config" },
+                { "XDG_CACHE_HOME", fScratch + "/cache" }, { "XDG_DATA_HOME", fScratch + "/data" },
+                { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" },
+                { "GVFS_DISABLE_FUSE", "1" } },
+            "gimp");
+        fGimp = &process;
+        // A first start builds its caches: it takes a while.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                fGimpWindow = FindWindow("--class '^Gimp$'");
+                return !fGimpWindow.empty();
+            },
+            90000))
+            << process.Log();
+
+        // Right of the program and under it, with its empty image area in
+        // the clear (no window manager: it maps where it likes).
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        const int left = fProgramGeometry.x + fProgramGeometry.width - 140;
+        X("xdotool windowmove " + fGimpWindow + " " + std::to_string(left) + " "
+            + std::to_string(fProgramGeometry.y));
+        ASSERT_TRUE(WaitFor([&] {
+            fGimpGeometry = GeometryOf(fGimpWindow);
+            return fGimpGeometry.x == left && fGimpGeometry.width > 0;
+        })) << "the image program's window did not move";
+        X("xdotool windowraise " + fProgramWindow);
+    }
+
+    // The title of the image program's window that shows an image of that
+    // size, once there is one.
+    std::string WaitForImageWindow(const std::string& size)
+    {
+        std::string title;
+        WaitFor(
+            [&] {
+                const std::string window = FindWindow("--name '" + size + "'");
+                if (!window.empty())
+                    title = X("xdotool getwindowname " + window);
+                return !title.empty();
+            },
+            30000);
+        return title;
+    }
+
+    Child* fGimp = nullptr;
+    std::string fGimpWindow;
+    Geometry fGimpGeometry;
+};
+
+TEST_F(DragToImageProgram, DropOpensThePictureAndItsFileLastsUntilTheNextDrag)
+{
+    // The middle of the empty image area, right of the tool docks.
+    const int toX = std::min(fGimpGeometry.x + fGimpGeometry.width / 2, 1280 - 60);
+    const int toY = fGimpGeometry.y + fGimpGeometry.height / 2;
+    ASSERT_NO_FATAL_FAILURE(DragFromCanvasTo(toX, toY));
+    const std::string title = WaitForImageWindow("501x504");
+    EXPECT_NE(title.find("501x504"), std::string::npos)
+        << "no image window; the image program says:\n"
+        << fGimp->Log() << "\nthe program says:\n"
+        << fProgram->Log();
+    EXPECT_NE(title.find("Whirligram Bitmap"), std::string::npos) << title;
+    EXPECT_EQ(PrivateDragFiles(), std::vector<std::string> { "Whirligram Bitmap.tga" });
+
+    // Another drag, dropped nowhere, takes the file away; the program's end
+    // takes the folder.
+    ASSERT_NO_FATAL_FAILURE(DragFromCanvasTo(fProgramGeometry.x + 300, fProgramGeometry.y + 300));
+    EXPECT_TRUE(WaitFor([&] { return PrivateDragFiles().empty(); })) << PrivateDragFiles().size();
+    EXPECT_TRUE(fProgram->Running()) << fProgram->Log();
+    ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fProgramWindow)));
+    EXPECT_TRUE(WaitFor([&] { return !fProgram->Running(); }));
+    EXPECT_TRUE(fs::is_empty(fProgramRuntime)) << fProgram->Log();
+}
 
 } // namespace

@@ -101,8 +101,6 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
         return nullptr;
     std::unique_ptr<X11Display> display(new X11Display());
     display->fConnection = std::move(connection);
-    display->fHandle = std::make_shared<ConnectionHandle>();
-    display->fHandle->connection = display->fConnection.get();
     display->fConnection->Call([&] {
         display->fSelections = std::make_unique<Selections>(*display->fConnection);
         // The resources as the server held them when we connected, as
@@ -115,14 +113,31 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
 
 X11Display::~X11Display()
 {
-    {
-        std::lock_guard<std::mutex> guard(fHandle->lock);
-        fHandle->connection = nullptr;
-    }
+    // The worker's last job may still post to the connection; after this
+    // nothing does. Then the drag's file goes with its folder.
+    fWorker->Stop();
     fConnection->Call([this] {
         fDrag.reset();
         fSelections.reset();
     });
+    fFileStore.reset();
+}
+
+bool X11Display::DragUnderWay()
+{
+    bool underWay = false;
+    fConnection->Call([&] { underWay = fDrag != nullptr; });
+    return underWay;
+}
+
+DragFeedback X11Display::CurrentDragFeedback()
+{
+    DragFeedback feedback = DragFeedback::kNoTarget;
+    fConnection->Call([&] {
+        if (fDrag)
+            feedback = fDrag->Feedback();
+    });
+    return feedback;
 }
 
 std::unique_ptr<NativeWindow> X11Display::CreateWindow(
@@ -156,16 +171,25 @@ status_t X11Display::StartDrag(DragRequest request)
     setup.replyTo = request.replyTo;
     setup.sourceWindow = source->Target();
     setup.sourceId = source->Id();
-    setup.connectionHandle = fHandle;
+    setup.worker = fWorker.get();
+    setup.fileStore = fFileStore.get();
 
+    // The file the last drag handed out lives until this one starts; the
+    // worker removes it after any write of it still queued.
+    DragFileStore* store = fFileStore.get();
+    fWorker->Post([store] { store->Clear(); });
     fConnection->Post([this, setup = std::move(setup)]() mutable {
-        // A new drag ends the one before.
-        if (fDrag)
+        // A new drag ends the one before, which goes first: its ungrab and
+        // its window must not touch the new one's.
+        if (fDrag) {
             fDrag->Cancel();
+            fDrag.reset();
+        }
+        const uint64 serial = ++fDragSerial;
         fDrag = std::make_unique<DragSource>(
-            fConnection, std::move(setup), [this](DragSource* ended) {
-                fConnection->Post([this, ended] {
-                    if (fDrag.get() == ended)
+            fConnection, std::move(setup), [this, serial](DragSource*) {
+                fConnection->Post([this, serial] {
+                    if (fDrag && fDragSerial == serial)
                         fDrag.reset();
                 });
             });

@@ -9,7 +9,9 @@
 // blocks on the window's lock, so the display thread never waits for a
 // window.
 //
-// A drag (StartDrag) is a DragSource on the display thread, one at a time.
+// A drag (StartDrag) is a DragSource on the display thread, one at a time;
+// the files it hands out are written on the display's drag worker, into the
+// view's folder or the display's DragFileStore.
 //
 // The display's scale (Xft.dpi / 96, or WHIRLIGRAM_SCALE) is applied here and
 // only here: X11Window works in the server's pixels, the seam in units, so
@@ -17,6 +19,8 @@
 #pragma once
 
 #include "display/Display.h"
+#include "display/DragFileStore.h"
+#include "display/DragWorker.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Drag.h"
 #include "display/x11/X11Selections.h"
@@ -96,6 +100,9 @@ public:
     // The modifier keys as a window last saw them (display thread).
     void NoteModifiers(uint32 modifiers) { fModifiers.store(modifiers, std::memory_order_relaxed); }
     Connection& connection() { return *fConnection; }
+    // What the pointer shows for the drag under way (kNoTarget without one).
+    DragFeedback CurrentDragFeedback();
+    bool DragUnderWay();
 
 private:
     X11Display() = default;
@@ -103,7 +110,10 @@ private:
     std::shared_ptr<Connection> fConnection;
     std::unique_ptr<Selections> fSelections; // made and deleted on the display thread
     std::unique_ptr<DragSource> fDrag; // display thread
-    std::shared_ptr<ConnectionHandle> fHandle; // for the drag's helper threads
+    uint64 fDragSerial = 0; // display thread: which drag fDrag is
+    // The drag's files; stopped before the connection and the store go.
+    std::unique_ptr<DragFileStore> fFileStore = std::make_unique<DragFileStore>();
+    std::unique_ptr<DragWorker> fWorker = std::make_unique<DragWorker>();
     std::atomic<uint32> fModifiers { 0 };
     float fScale = 1;
 };

@@ -1,5 +1,7 @@
 #include "display/x11/X11Drag.h"
 
+#include "display/DragFileStore.h"
+#include "display/DragWorker.h"
 #include "display/x11/X11Image.h"
 
 #include <AppDefs.h>
@@ -13,14 +15,14 @@
 // shape.h needs the types of Xlib.h above it.
 #include <X11/extensions/shape.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <system_error>
-#include <thread>
+#include <cmath>
+#include <cstdlib>
 
 namespace platform::x11 {
 
@@ -31,146 +33,146 @@ namespace {
 // show an alert while it writes the file).
 constexpr int kStatusWaitMs = 500;
 constexpr int kFinishWaitMs = 120000;
+// How long the worker waits for the view to take and to handle the
+// B_COPY_TARGET (an alert it shows waits for the user).
+constexpr bigtime_t kDeliveryTimeout = 5000000;
+constexpr bigtime_t kHandledTimeout = 120000000;
+// Requests for the file that may wait while it is written; more are refused.
+constexpr size_t kMaxWaitingFileRequests = 64;
+// The most of XdndDirectSave0 that is read, in 32-bit units.
+constexpr long kMaxUriLength = 16384;
 
-int HexValue(char c)
+// The answer to a selection request, on the display thread: data of that
+// type, or with no data a refusal.
+void Answer(
+    ::Display* display, const XSelectionRequestEvent& request, Atom type, const std::string* data)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool IsThisHost(const std::string& host)
-{
-    if (host.empty() || host == "localhost")
-        return true;
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return false;
-    std::string full = name;
-    std::string shortName = full.substr(0, full.find('.'));
-    return host == full || host == shortName || host.substr(0, host.find('.')) == shortName;
-}
-
-// The answer to a Direct Save request, on the display thread: "S", "E" or,
-// when answer is empty, a refusal.
-void Answer(Connection& connection, XSelectionRequestEvent request, const char* answer)
-{
-    ::Display* display = connection.X();
     ErrorTrap trap(display); // the requestor may be gone
     Atom property = request.property != None ? request.property : request.target;
-    if (answer) {
-        XChangeProperty(display, request.requestor, property, XA_STRING, 8, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(answer), 1);
+    if (data) {
+        XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(data->data()), int(data->size()));
     }
     XEvent reply {};
     reply.xselection.type = SelectionNotify;
     reply.xselection.requestor = request.requestor;
     reply.xselection.selection = request.selection;
     reply.xselection.target = request.target;
-    reply.xselection.property = answer ? property : None;
+    reply.xselection.property = data ? property : None;
     reply.xselection.time = request.time;
     XSendEvent(display, request.requestor, False, NoEventMask, &reply);
     XFlush(display);
 }
 
+// Direct Save's one-letter answers: "S" saved, "E" refused or failed.
+void AnswerDirectSave(::Display* display, const XSelectionRequestEvent& request, bool saved)
+{
+    const std::string letter = saved ? "S" : "E";
+    Answer(display, request, XA_STRING, &letter);
+}
+
+// The ref of a folder given by its absolute path.
+entry_ref FolderRef(const std::string& folder)
+{
+    if (folder == "/")
+        return entry_ref("/", ".");
+    size_t up = folder.rfind('/');
+    return entry_ref(up == 0 ? "/" : folder.substr(0, up), folder.substr(up + 1));
+}
+
+// Worker thread: has the view write the image as name in the folder that
+// folderFd holds open (folder is its resolved path) and waits until it has
+// handled that. True when a new, non-empty regular file of this user has
+// that name there and the folder's path still leads to that folder.
+bool WriteThroughView(
+    const BMessenger& view, const std::string& folder, int folderFd, const std::string& name)
+{
+    struct stat before;
+    if (fstat(folderFd, &before) != 0)
+        return false;
+    BMessage copy(B_COPY_TARGET);
+    entry_ref directory = FolderRef(folder);
+    copy.AddRef("directory", &directory);
+    copy.AddString("name", name);
+    BMessage reply;
+    if (view.SendMessage(&copy, &reply, kDeliveryTimeout, kHandledTimeout) != B_OK)
+        return false;
+    struct stat now, file;
+    return stat(folder.c_str(), &now) == 0 && now.st_dev == before.st_dev
+        && now.st_ino == before.st_ino
+        && fstatat(folderFd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode)
+        && file.st_size > 0 && file.st_uid == geteuid();
+}
+
+// The client that made a window: X gives each client a range of ids.
+XID ClientOf(::Display* display, XID id)
+{
+    // Xlib keeps the server's resource-id mask in private4 (resource_mask
+    // in Xlibint.h); there is no public call for it.
+    XID mask = reinterpret_cast<_XPrivDisplay>(display)->private4;
+    return id & ~mask;
+}
+
+// A 16 x 16 cursor: '#' black, '.' white, ' ' not shown.
+Cursor MakeCursor(::Display* display, ::Window root, const char* const rows[16], int hotX, int hotY)
+{
+    char source[32] = {}, mask[32] = {};
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) {
+            const char c = rows[y][x];
+            if (c != ' ')
+                mask[y * 2 + x / 8] |= char(1 << (x % 8));
+            if (c == '#')
+                source[y * 2 + x / 8] |= char(1 << (x % 8));
+        }
+    }
+    Pixmap sourceMap = XCreateBitmapFromData(display, root, source, 16, 16);
+    Pixmap maskMap = XCreateBitmapFromData(display, root, mask, 16, 16);
+    XColor black {}, white {};
+    white.red = white.green = white.blue = 0xffff;
+    Cursor cursor = XCreatePixmapCursor(
+        display, sourceMap, maskMap, &black, &white, unsigned(hotX), unsigned(hotY));
+    XFreePixmap(display, sourceMap);
+    XFreePixmap(display, maskMap);
+    return cursor;
+}
+
+// An arrow with a plus beside it: the drop will copy.
+const char* const kCopyCursor[16] = {
+    "#               ",
+    "##              ",
+    "#.#             ",
+    "#..#            ",
+    "#...#           ",
+    "#....#          ",
+    "#.....#         ",
+    "#..####         ",
+    "#.#             ",
+    "##      ####### ",
+    "#       #.....# ",
+    "        #..#..# ",
+    "        #.###.# ",
+    "        #..#..# ",
+    "        #.....# ",
+    "        ####### ",
+};
+
 } // namespace
-
-bool LocalPathFromUri(const std::string& uri, std::string* path)
-{
-    std::string text = uri;
-    // Some targets store a trailing NUL or line end.
-    while (!text.empty() && (text.back() == '\0' || text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    if (text.compare(0, 5, "file:") != 0)
-        return false;
-    std::string rest = text.substr(5);
-    if (rest.compare(0, 2, "//") == 0) {
-        size_t slash = rest.find('/', 2);
-        if (slash == std::string::npos)
-            return false;
-        if (!IsThisHost(rest.substr(2, slash - 2)))
-            return false;
-        rest = rest.substr(slash);
-    }
-    if (rest.empty() || rest[0] != '/')
-        return false;
-    std::string decoded;
-    for (size_t i = 0; i < rest.size(); i++) {
-        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0
-            && HexValue(rest[i + 2]) >= 0) {
-            decoded += char(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
-            i += 2;
-        } else {
-            decoded += rest[i];
-        }
-    }
-    *path = decoded;
-    return true;
-}
-
-std::string FileUriFromPath(const std::string& path)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            uri += char(c);
-        } else {
-            uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 15];
-        }
-    }
-    return uri;
-}
-
-bool FreeFileName(const std::string& folder, const std::string& name, std::string* freeName)
-{
-    // Whether something has that name; errors other than "no such entry"
-    // leave it unknown, and then nothing is free.
-    auto taken = [&folder](const std::string& candidate, bool* known) {
-        struct stat info;
-        std::string path = folder == "/" ? "/" + candidate : folder + "/" + candidate;
-        if (lstat(path.c_str(), &info) == 0)
-            return true;
-        *known = errno == ENOENT;
-        return false;
-    };
-    bool known = true;
-    if (!taken(name, &known)) {
-        *freeName = name;
-        return known;
-    }
-    size_t dot = name.rfind('.');
-    if (dot == 0 || dot == std::string::npos)
-        dot = name.size();
-    std::string stem = name.substr(0, dot), extension = name.substr(dot);
-    for (int number = 2; number <= 9999; number++) {
-        std::string candidate = stem + " " + std::to_string(number) + extension;
-        if (!taken(candidate, &known)) {
-            *freeName = candidate;
-            return known;
-        }
-    }
-    return false;
-}
 
 DragSource::DragSource(
     std::shared_ptr<Connection> connection, DragSetup setup, std::function<void(DragSource*)> done)
     : fConnection(std::move(connection))
     , fSetup(std::move(setup))
     , fDone(std::move(done))
+    , fSelf(std::make_shared<DragSource*>(this))
+    , fHostName(ThisHostName())
 {
     ::Display* display = fConnection->X();
     const char* names[] = { "XdndAware", "XdndProxy", "XdndEnter", "XdndPosition", "XdndStatus",
         "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection", "XdndActionCopy",
-        "XdndDirectSave0", "text/plain" };
-    Atom atoms[12];
-    XInternAtoms(display, const_cast<char**>(names), 12, False, atoms);
+        "XdndDirectSave0", "text/plain", "text/uri-list" };
+    Atom atoms[13];
+    XInternAtoms(display, const_cast<char**>(names), 13, False, atoms);
     fXdndAware = atoms[0];
     fXdndProxy = atoms[1];
     fXdndEnter = atoms[2];
@@ -183,6 +185,7 @@ DragSource::DragSource(
     fXdndActionCopy = atoms[9];
     fXdndDirectSave = atoms[10];
     fTextPlain = atoms[11];
+    fUriList = atoms[12];
     if (!Begin())
         End();
 }
@@ -192,16 +195,24 @@ DragSource::~DragSource()
     ::Display* display = fConnection->X();
     if (fTimer)
         fConnection->CancelTimer(fTimer);
+    for (const XSelectionRequestEvent& request : fFileRequests)
+        Answer(display, request, None, nullptr);
     if (fGrabbed) {
         XUngrabPointer(display, CurrentTime);
         XUngrabKeyboard(display, CurrentTime);
     }
     if (fWindow) {
         fConnection->Unregister(fWindow);
+        ErrorTrap trap(display);
         XDestroyWindow(display, fWindow);
+        XSync(display, False);
     }
     if (fImage)
         XFreePixmap(display, fImage);
+    if (fCopyCursor)
+        XFreeCursor(display, fCopyCursor);
+    if (fRefusedCursor)
+        XFreeCursor(display, fRefusedCursor);
     XFlush(display);
 }
 
@@ -215,6 +226,21 @@ bool DragSource::Begin()
     // The button went up before the drag could start: there is nothing to drag.
     if (!(state & (Button1Mask | Button2Mask | Button3Mask)))
         return false;
+
+    fCopyCursor = MakeCursor(display, fConnection->Root(), kCopyCursor, 0, 0);
+    // A circle with a bar across: the target refuses the drop here.
+    std::string rows[16];
+    const char* refused[16];
+    for (int py = 0; py < 16; py++) {
+        for (int px = 0; px < 16; px++) {
+            const double r = std::hypot(px - 7.5, py - 7.5);
+            const bool ring = r >= 5.4 && r <= 7.6;
+            const bool bar = std::abs(px - py) <= 1 && r < 6;
+            rows[py] += ring || bar ? '#' : r <= 7.6 ? '.' : ' ';
+        }
+        refused[py] = rows[py].c_str();
+    }
+    fRefusedCursor = MakeCursor(display, fConnection->Root(), refused, 7, 7);
 
     CreateWindow(rootX, rootY);
     XMapRaised(display, fWindow);
@@ -326,9 +352,34 @@ void DragSource::HandleEvent(XEvent& event)
     case SelectionRequest:
         HandleSelectionRequest(event.xselectionrequest);
         break;
+    case DestroyNotify:
+        if (event.xdestroywindow.window == fWindow)
+            WindowLost();
+        break;
+    case UnmapNotify:
+        // Only the release unmaps the image; anyone else ends the grab with it.
+        if (event.xunmap.window == fWindow && !fReleased)
+            WindowLost();
+        break;
     default:
         break;
     }
+}
+
+void DragSource::WindowLost()
+{
+    // Another client took the drag's window away, and with it the grab: the
+    // drag ends as if cancelled, and nothing of it is left on screen.
+    ::Display* display = fConnection->X();
+    ErrorTrap trap(display);
+    if (fGrabbed) {
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        fGrabbed = false;
+    }
+    XUnmapWindow(display, fWindow);
+    XSync(display, False);
+    Cancel();
 }
 
 void DragSource::Moved(int rootX, int rootY, Time time)
@@ -348,11 +399,23 @@ void DragSource::Moved(int rootX, int rootY, Time time)
         fTarget = target;
         fTargetMessages = messages;
         fVersion = version;
-        fAccepted = false;
+        fOffer = Offer::kDirectSave;
+        fTakesDirectSave = false;
         fPositionUnanswered = false;
         fPositionWaiting = false;
-        if (fTarget)
-            SendXdnd(fXdndEnter, long(fVersion) << 24, long(fXdndDirectSave), 0, 0);
+        if (fTarget) {
+            // What anyone wrote into the name before goes: a new target may
+            // name the file from now on (some do while the pointer moves,
+            // so the drop cannot be the moment).
+            XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(fSetup.fileName.data()),
+                int(fSetup.fileName.size()));
+            MakeOffer(Offer::kDirectSave, false);
+            return;
+        }
+        fAccepted = false;
+        SetFeedback(DragFeedback::kNoTarget);
+        return;
     }
     if (!fTarget)
         return;
@@ -361,6 +424,24 @@ void DragSource::Moved(int rootX, int rootY, Time time)
         fPositionWaiting = true;
     else
         SendPosition();
+}
+
+void DragSource::MakeOffer(Offer offer, bool again)
+{
+    // Another offer to the same target is another visit: it forgets the
+    // first one before it hears of the second.
+    if (again)
+        SendXdnd(fXdndLeave, 0, 0, 0, 0);
+    fOffer = offer;
+    fAccepted = false;
+    if (offer == Offer::kDirectSave)
+        SendXdnd(fXdndEnter, long(fVersion) << 24, long(fXdndDirectSave), 0, 0);
+    else
+        SendXdnd(fXdndEnter, long(fVersion) << 24, long(fXdndDirectSave), long(fUriList),
+            long(fTextPlain));
+    SendPosition();
+    if (fReleased)
+        WaitForStatus();
 }
 
 void DragSource::SendPosition()
@@ -385,6 +466,20 @@ void DragSource::SendXdnd(Atom type, long l1, long l2, long l3, long l4)
     event.xclient.data.l[4] = l4;
     ErrorTrap trap(fConnection->X()); // the target may have gone
     XSendEvent(fConnection->X(), fTargetMessages, False, NoEventMask, &event);
+}
+
+void DragSource::SetFeedback(DragFeedback feedback)
+{
+    if (feedback == fFeedback)
+        return;
+    fFeedback = feedback;
+    if (!fGrabbed)
+        return;
+    Cursor cursor = feedback == DragFeedback::kCopy ? fCopyCursor
+        : feedback == DragFeedback::kRefused        ? fRefusedCursor
+                                                    : None;
+    XChangeActivePointerGrab(fConnection->X(),
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask, cursor, CurrentTime);
 }
 
 ::Window DragSource::FindTarget(int rootX, int rootY, int* version, ::Window* messageWindow)
@@ -515,16 +610,23 @@ void DragSource::Released(int rootX, int rootY, Time time)
         return;
     }
     if (fPositionUnanswered) {
-        // Wait a little for the answer to the last position.
-        fTimer = fConnection->PostAfter(kStatusWaitMs, [this] {
-            fTimer = 0;
-            fPositionUnanswered = false;
-            fAccepted = false;
-            DecideDrop();
-        });
+        WaitForStatus();
         return;
     }
     DecideDrop();
+}
+
+void DragSource::WaitForStatus()
+{
+    // A little, for the answer to the last position; none is a refusal.
+    if (fTimer)
+        fConnection->CancelTimer(fTimer);
+    fTimer = fConnection->PostAfter(kStatusWaitMs, [this] {
+        fTimer = 0;
+        fPositionUnanswered = false;
+        fAccepted = false;
+        DecideDrop();
+    });
 }
 
 void DragSource::DecideDrop()
@@ -532,6 +634,13 @@ void DragSource::DecideDrop()
     if (!fAccepted) {
         SendXdnd(fXdndLeave, 0, 0, 0, 0);
         End();
+        return;
+    }
+    // A target that took every type may still take Direct Save here, which
+    // gives the file the name the program chooses: that is asked first.
+    if (fOffer == Offer::kAll && !fTriedDirectSave) {
+        fTriedDirectSave = true;
+        MakeOffer(Offer::kDirectSave, true);
         return;
     }
     SendXdnd(fXdndDrop, 0, long(fReleaseTime), 0, 0);
@@ -547,36 +656,71 @@ void DragSource::HandleClientMessage(XClientMessageEvent& event)
     if (::Window(event.data.l[0]) != fTarget || !fTarget)
         return;
     if (event.message_type == fXdndStatus) {
-        fAccepted = (event.data.l[1] & 1) != 0;
+        if (fDropped)
+            return;
         fPositionUnanswered = false;
-        if (fReleased && !fDropped) {
-            if (fTimer) {
-                fConnection->CancelTimer(fTimer);
-                fTimer = 0;
-            }
-            DecideDrop();
-        } else if (fPositionWaiting) {
-            SendPosition();
-        }
+        HandleStatus((event.data.l[1] & 1) != 0);
     } else if (event.message_type == fXdndFinished) {
-        End();
+        // Some targets finish a drag they never got, after asking for the
+        // file too early; only the end of our drop counts.
+        if (fDropped)
+            End();
     }
+}
+
+void DragSource::HandleStatus(bool accepted)
+{
+    // A changed offer sends a new position, and its answer decides.
+    if (fReleased) {
+        if (fTimer) {
+            fConnection->CancelTimer(fTimer);
+            fTimer = 0;
+        }
+        if (fOffer == Offer::kDirectSave && !accepted && !fTakesDirectSave && !fTriedAll) {
+            fTriedAll = true;
+            MakeOffer(Offer::kAll, true);
+            return;
+        }
+        fAccepted = accepted;
+        DecideDrop();
+        return;
+    }
+    if (fOffer == Offer::kDirectSave) {
+        if (accepted) {
+            fTakesDirectSave = true;
+        } else if (!fTakesDirectSave) {
+            MakeOffer(Offer::kAll, true);
+            return;
+        }
+    }
+    fAccepted = accepted;
+    SetFeedback(accepted ? DragFeedback::kCopy : DragFeedback::kRefused);
+    if (fPositionWaiting)
+        SendPosition();
+}
+
+bool DragSource::FromTarget(::Window requestor) const
+{
+    ::Display* display = fConnection->X();
+    const XID client = ClientOf(display, requestor);
+    return fTarget
+        && (client == ClientOf(display, fTarget) || client == ClientOf(display, fTargetMessages));
 }
 
 void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
 {
     ::Display* display = fConnection->X();
     if (request.selection != fXdndSelection) {
-        Answer(*fConnection, request, nullptr);
+        Answer(display, request, None, nullptr);
         return;
     }
     const Atoms& atoms = fConnection->atoms();
     if (request.target == atoms.TARGETS) {
-        Atom targets[] = { atoms.TARGETS, fXdndDirectSave };
+        Atom targets[] = { atoms.TARGETS, fXdndDirectSave, fUriList, fTextPlain };
         ErrorTrap trap(display);
         Atom property = request.property != None ? request.property : request.target;
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-            reinterpret_cast<unsigned char*>(targets), 2);
+            reinterpret_cast<unsigned char*>(targets), 4);
         XEvent reply {};
         reply.xselection.type = SelectionNotify;
         reply.xselection.requestor = request.requestor;
@@ -587,86 +731,151 @@ void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
         XSendEvent(display, request.requestor, False, NoEventMask, &reply);
         return;
     }
-    if (request.target != fXdndDirectSave) {
-        Answer(*fConnection, request, nullptr);
+    if (request.target == fXdndDirectSave)
+        HandleDirectSave(request);
+    else if (request.target == fUriList || request.target == fTextPlain)
+        HandleFileRequest(request);
+    else
+        Answer(display, request, None, nullptr);
+}
+
+void DragSource::HandleDirectSave(const XSelectionRequestEvent& request)
+{
+    ::Display* display = fConnection->X();
+    // Nobody but the target of our drop names the file, and only once.
+    if (!fDropped || !FromTarget(request.requestor)) {
+        Answer(display, request, None, nullptr);
         return;
     }
-
-    // The target has written the file's URI over the name.
+    if (fDirectSaveTaken) {
+        AnswerDirectSave(display, request, false);
+        return;
+    }
     std::string uri;
     {
         Atom type;
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display, fWindow, fXdndDirectSave, 0, 65536, False, AnyPropertyType,
-            &type, &format, &count, &after, &data);
-        if (data && format == 8)
+        XGetWindowProperty(display, fWindow, fXdndDirectSave, 0, kMaxUriLength, False,
+            AnyPropertyType, &type, &format, &count, &after, &data);
+        if (data && format == 8 && after == 0)
             uri.assign(reinterpret_cast<char*>(data), count);
         if (data)
             XFree(data);
     }
     // A target may ask before it knows a folder: only a URI is an answer.
     if (uri.compare(0, 5, "file:") != 0) {
-        Answer(*fConnection, request, nullptr);
+        Answer(display, request, None, nullptr);
         return;
     }
-    std::string path;
-    size_t slash = std::string::npos;
-    if (LocalPathFromUri(uri, &path))
-        slash = path.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= path.size()) {
-        Answer(*fConnection, request, "E");
+    fDirectSaveTaken = true;
+    DropLocation location = ParseDropUri(uri, fHostName);
+    if (!location.ok) {
+        AnswerDirectSave(display, request, false);
         return;
-    }
-    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    std::string name;
-    // Never over a file that is there: a free name, and the target hears
-    // which one through the property it reads back.
-    if (!FreeFileName(folder, path.substr(slash + 1), &name)) {
-        Answer(*fConnection, request, "E");
-        return;
-    }
-    if (name != path.substr(slash + 1)) {
-        path = (folder == "/" ? "/" : folder + "/") + name;
-        std::string finalUri = FileUriFromPath(path);
-        XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(finalUri.data()), int(finalUri.size()));
-    }
-    entry_ref directory;
-    if (folder == "/") {
-        directory = entry_ref("/", ".");
-    } else {
-        size_t up = folder.rfind('/');
-        directory = entry_ref(up == 0 ? "/" : folder.substr(0, up), folder.substr(up + 1));
     }
 
-    // The window writes the file; the answer waits for it on another thread.
-    auto copy = std::make_shared<BMessage>(B_COPY_TARGET);
-    copy->AddRef("directory", &directory);
-    copy->AddString("name", name);
-    BMessenger replyTo = fSetup.replyTo;
-    std::shared_ptr<ConnectionHandle> handle = fSetup.connectionHandle;
-    auto wait = [handle, replyTo, copy, path, request] {
-        BMessage reply;
-        status_t sent = replyTo.SendMessage(copy.get(), &reply, 5000000, 600000000);
-        struct stat info;
-        bool written = sent == B_OK && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-            && info.st_size > 0;
-        // The display may have closed meanwhile; then nobody waits any more.
-        std::lock_guard<std::mutex> guard(handle->lock);
-        if (Connection* connection = handle->connection) {
-            connection->Post([connection, request, written] {
-                Answer(*connection, request, written ? "S" : "E");
-            });
+    Connection* connection = fConnection.get();
+    std::weak_ptr<DragSource*> self = fSelf;
+    BMessenger view = fSetup.replyTo;
+    fSetup.worker->Post([connection, self, view, location, request] {
+        // The folder is resolved once, and the file goes into that folder
+        // and under a name that was free there.
+        std::string path;
+        if (char* resolved = realpath(location.folder.c_str(), nullptr)) {
+            const std::string folder = resolved;
+            free(resolved);
+            int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            std::string name;
+            if (fd >= 0 && FreeFileName(fd, location.name, &name)
+                && WriteThroughView(view, folder, fd, name))
+                path = (folder == "/" ? "" : folder) + "/" + name;
+            if (fd >= 0)
+                close(fd);
         }
-    };
-    try {
-        std::thread(std::move(wait)).detach();
-    } catch (const std::system_error&) {
-        // No thread to wait with (no memory left): the drop fails at once.
-        Answer(*fConnection, request, "E");
+        connection->Post([connection, self, request, path] {
+            if (std::shared_ptr<DragSource*> source = self.lock())
+                (*source)->DirectSaveDone(request, path);
+            else
+                AnswerDirectSave(connection->X(), request, !path.empty());
+        });
+    });
+}
+
+void DragSource::DirectSaveDone(const XSelectionRequestEvent& request, const std::string& path)
+{
+    ::Display* display = fConnection->X();
+    if (!path.empty() && fWindow) {
+        // The target reads back where the file went.
+        const std::string uri = FileUriFromPath(path);
+        ErrorTrap trap(display);
+        XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
     }
+    AnswerDirectSave(display, request, !path.empty());
+}
+
+void DragSource::HandleFileRequest(const XSelectionRequestEvent& request)
+{
+    ::Display* display = fConnection->X();
+    switch (fFileState) {
+    case FileState::kReady:
+        AnswerFile(request);
+        return;
+    case FileState::kFailed:
+        Answer(display, request, None, nullptr);
+        return;
+    case FileState::kWriting:
+    case FileState::kNone:
+        break;
+    }
+    if (fFileRequests.size() >= kMaxWaitingFileRequests) {
+        Answer(display, request, None, nullptr);
+        return;
+    }
+    fFileRequests.push_back(request);
+    if (fFileState == FileState::kWriting)
+        return;
+    fFileState = FileState::kWriting;
+
+    // Programs that know formats only by their extension need one.
+    std::string name = fSetup.fileName.substr(0, 200) + ".tga";
+    Connection* connection = fConnection.get();
+    std::weak_ptr<DragSource*> self = fSelf;
+    BMessenger view = fSetup.replyTo;
+    DragFileStore* store = fSetup.fileStore;
+    fSetup.worker->Post([connection, self, view, store, name] {
+        std::string path;
+        if (store->Open() == B_OK
+            && WriteThroughView(view, store->Folder(), store->FolderFd(), name))
+            path = store->Folder() + "/" + name;
+        connection->Post([self, path] {
+            if (std::shared_ptr<DragSource*> source = self.lock())
+                (*source)->FileDone(path);
+        });
+    });
+}
+
+void DragSource::FileDone(const std::string& path)
+{
+    fFilePath = path;
+    fFileState = path.empty() ? FileState::kFailed : FileState::kReady;
+    std::vector<XSelectionRequestEvent> waiting;
+    waiting.swap(fFileRequests);
+    for (const XSelectionRequestEvent& request : waiting) {
+        if (fFileState == FileState::kReady)
+            AnswerFile(request);
+        else
+            Answer(fConnection->X(), request, None, nullptr);
+    }
+}
+
+void DragSource::AnswerFile(const XSelectionRequestEvent& request)
+{
+    const std::string data
+        = request.target == fUriList ? FileUriFromPath(fFilePath) + "\r\n" : fFilePath;
+    Answer(fConnection->X(), request, request.target, &data);
 }
 
 void DragSource::Cancel()
@@ -683,8 +892,10 @@ void DragSource::End()
     if (fEnded)
         return;
     fEnded = true;
-    if (fWindow)
+    if (fWindow) {
+        ErrorTrap trap(fConnection->X());
         XDeleteProperty(fConnection->X(), fWindow, fXdndDirectSave);
+    }
     if (fTimer) {
         fConnection->CancelTimer(fTimer);
         fTimer = 0;

@@ -143,3 +143,39 @@ TEST_F(AtomicFileWriterTest, NamesWithSlashesOrNothingAreRefused)
     }
     EXPECT_EQ(platform::AtomicFileWriter(&folder, nullptr).InitCheck(), B_BAD_VALUE);
 }
+
+TEST_F(AtomicFileWriterTest, KeepingWhatIsThereNeverReplacesAnyEntry)
+{
+    using Existing = platform::AtomicFileWriter::Existing;
+    WriteText("file", "old");
+    ASSERT_EQ(mkdir(PathOf("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("file", PathOf("link").c_str()), 0);
+    ASSERT_EQ(symlink("gone", PathOf("dangling").c_str()), 0);
+    entry_ref root(fRoot, ".");
+    for (const char* name : { "file", "folder", "link", "dangling" }) {
+        platform::AtomicFileWriter writer(&root, name, Existing::kKeep);
+        EXPECT_EQ(writer.InitCheck(), B_FILE_EXISTS) << name;
+    }
+
+    // A name taken while the new file is written stays taken.
+    platform::AtomicFileWriter late(&root, "late", Existing::kKeep);
+    ASSERT_EQ(late.InitCheck(), B_OK);
+    late.File()->Write("new", 3);
+    WriteText("late", "theirs");
+    EXPECT_EQ(late.Commit(), B_FILE_EXISTS);
+    EXPECT_EQ(ReadText("late"), "theirs");
+    EXPECT_EQ(ReadText("file"), "old");
+
+    // The folder is the one the kernel finds: "link-to-sub/.." is sub's
+    // parent, not the folder that holds the link.
+    ASSERT_EQ(mkdir(PathOf("a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(PathOf("a/sub").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("a/sub", PathOf("to-sub").c_str()), 0);
+    entry_ref parent(fRoot + "/to-sub/..", ".");
+    platform::AtomicFileWriter fresh(&parent, "new", Existing::kKeep);
+    ASSERT_EQ(fresh.InitCheck(), B_OK);
+    fresh.File()->Write("new", 3);
+    ASSERT_EQ(fresh.Commit(), B_OK);
+    EXPECT_EQ(ReadText("a/new"), "new");
+    EXPECT_EQ(CountEntries(), 7); // file folder link dangling late a to-sub
+}

@@ -4,6 +4,7 @@
 #include "X11Fixture.h"
 
 #include <AppDefs.h>
+#include <AtomicFileWriter.h>
 #include <Entry.h>
 #include <InterfaceDefs.h>
 
@@ -15,22 +16,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 using platform::DragRequest;
 using platform::NativeWindowSettings;
-using platform::x11::FileUriFromPath;
-using platform::x11::FreeFileName;
-using platform::x11::LocalPathFromUri;
 using platform::x11::X11NativeWindow;
 
 namespace test {
 namespace {
 
-// Writes the file a B_COPY_TARGET names, as the program's canvas does.
+// Writes the file a B_COPY_TARGET names, as the program's canvas does:
+// never over anything that has the name.
 class WritingLooper : public RecordingLooper {
 public:
     void DispatchMessage(BMessage* message, BHandler* handler) override
@@ -40,31 +42,42 @@ public:
             std::string name;
             if (message->FindRef("directory", &directory) == B_OK
                 && message->FindString("name", &name) == B_OK) {
-                std::ofstream(directory.Path() + "/" + name) << "image bytes";
+                platform::AtomicFileWriter writer(
+                    &directory, name.c_str(), platform::AtomicFileWriter::Existing::kKeep);
+                if (writer.InitCheck() == B_OK && writer.File()->Write("image bytes", 11) == 11)
+                    writer.Commit();
             }
         }
         RecordingLooper::DispatchMessage(message, handler);
     }
 };
 
-// A drop target: an XDND-aware window on a connection of its own.
+// A drop target: an XDND-aware window on a connection of its own. With
+// aware false it is a bystander: a client with a window of its own that is
+// not a drop target and not on screen.
 class FakeDropTarget {
 public:
-    explicit FakeDropTarget(const std::string& displayName)
+    // kFilesOrDirectSaveRight: anything right of x = 390 on the screen,
+    // files to the left, as a file manager's folder view and side pane.
+    enum class Accepts { kAnything, kFiles, kNothing, kFilesOrDirectSaveRight };
+
+    explicit FakeDropTarget(const std::string& displayName, bool aware = true)
     {
         fDisplay = XOpenDisplay(displayName.c_str());
         const char* names[] = { "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave",
             "XdndDrop", "XdndFinished", "XdndSelection", "XdndActionCopy", "XdndDirectSave0",
-            "_TEST_ANSWER" };
-        XInternAtoms(fDisplay, const_cast<char**>(names), 11, False, &aware);
+            "_TEST_ANSWER", "text/uri-list", "text/plain" };
+        XInternAtoms(fDisplay, const_cast<char**>(names), 13, False, &this->aware);
         XSetWindowAttributes attributes {};
         attributes.event_mask = PropertyChangeMask;
         window = XCreateWindow(fDisplay, DefaultRootWindow(fDisplay), 300, 300, 200, 200, 0,
             CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &attributes);
-        long version = 5;
-        XChangeProperty(fDisplay, window, aware, XA_ATOM, 32, PropModeReplace,
-            reinterpret_cast<unsigned char*>(&version), 1);
-        XMapWindow(fDisplay, window);
+        if (aware) {
+            long version = 5;
+            XChangeProperty(fDisplay, window, this->aware, XA_ATOM, 32, PropModeReplace,
+                reinterpret_cast<unsigned char*>(&version), 1);
+            XMapWindow(fDisplay, window);
+        }
         XSync(fDisplay, False);
     }
     ~FakeDropTarget() { XCloseDisplay(fDisplay); }
@@ -79,9 +92,7 @@ public:
                 continue;
             if (event.type != ClientMessage)
                 continue;
-            seen.push_back(event.xclient.message_type);
-            if (event.xclient.message_type == position)
-                AnswerPosition(event.xclient);
+            Note(event.xclient);
             if (event.xclient.message_type == type) {
                 *found = event.xclient;
                 return true;
@@ -95,11 +106,8 @@ public:
     {
         XEvent event;
         while (NextEvent(&event, 300)) {
-            if (event.type == ClientMessage) {
-                seen.push_back(event.xclient.message_type);
-                if (event.xclient.message_type == position)
-                    AnswerPosition(event.xclient);
-            }
+            if (event.type == ClientMessage)
+                Note(event.xclient);
         }
     }
 
@@ -107,9 +115,21 @@ public:
     // for it and returns the source's one-letter answer ("" for a refusal).
     std::string DirectSave(::Window source, const std::string& uri, Time time)
     {
-        XChangeProperty(fDisplay, source, directSave, XInternAtom(fDisplay, "text/plain", False), 8,
-            PropModeReplace, reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
-        XConvertSelection(fDisplay, selection, directSave, answerProperty, window, time);
+        NameFile(source, uri);
+        return Convert(directSave, time);
+    }
+
+    void NameFile(::Window source, const std::string& uri)
+    {
+        XChangeProperty(fDisplay, source, directSave, textPlain, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
+        XFlush(fDisplay);
+    }
+
+    // Asks the drag's selection for that type: the data, "" for a refusal.
+    std::string Convert(Atom type, Time time)
+    {
+        XConvertSelection(fDisplay, selection, type, answerProperty, window, time);
         XFlush(fDisplay);
         XEvent event;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -118,17 +138,26 @@ public:
                 continue;
             if (event.xselection.property == None)
                 return "";
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(fDisplay, window, answerProperty, 0, 16, True, AnyPropertyType,
-                &type, &format, &count, &after, &data);
-            std::string answer(data ? reinterpret_cast<char*>(data) : "", data ? count : 0);
-            XFree(data);
-            return answer;
+            return TakeAnswer();
         }
         return "(no answer)";
+    }
+
+    // Asks for the Direct Save file count times at once; the number of
+    // answers that came.
+    int DirectSaveMany(Time time, int count)
+    {
+        for (int i = 0; i < count; i++)
+            XConvertSelection(fDisplay, selection, directSave, answerProperty, window, time);
+        XFlush(fDisplay);
+        int answers = 0;
+        XEvent event;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (answers < count && std::chrono::steady_clock::now() < deadline) {
+            if (NextEvent(&event, 50) && event.type == SelectionNotify)
+                answers++;
+        }
+        return answers;
     }
 
     // What the source's XdndDirectSave0 holds now, as a target reads it back.
@@ -161,10 +190,12 @@ public:
 
     // Atoms, in the order of the names above.
     Atom aware, enter, position, status, leave, drop, finished, selection, actionCopy, directSave,
-        answerProperty;
+        answerProperty, uriList, textPlain;
     ::Window window;
-    bool accept = true;
+    Accepts accepts = Accepts::kAnything;
     std::vector<Atom> seen;
+    std::vector<std::vector<Atom>> enters; // the types of each XdndEnter
+    ::Display* X() const { return fDisplay; }
 
 private:
     bool NextEvent(XEvent* event, int timeoutMs)
@@ -180,8 +211,44 @@ private:
         return true;
     }
 
+    std::string TakeAnswer()
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(fDisplay, window, answerProperty, 0, 65536, True, AnyPropertyType, &type,
+            &format, &count, &after, &data);
+        std::string answer(data ? reinterpret_cast<char*>(data) : "", data ? count : 0);
+        XFree(data);
+        return answer;
+    }
+
+    void Note(const XClientMessageEvent& message)
+    {
+        seen.push_back(message.message_type);
+        if (message.message_type == enter) {
+            std::vector<Atom> types;
+            for (int i = 2; i <= 4; i++) {
+                if (message.data.l[i])
+                    types.push_back(Atom(message.data.l[i]));
+            }
+            enters.push_back(types);
+        }
+        if (message.message_type == position)
+            AnswerPosition(message);
+    }
+
     void AnswerPosition(const XClientMessageEvent& message)
     {
+        bool accept = accepts == Accepts::kAnything;
+        const bool right = (message.data.l[2] >> 16) >= 390;
+        if (accepts == Accepts::kFiles || (accepts == Accepts::kFilesOrDirectSaveRight && !right)) {
+            const std::vector<Atom>& types = enters.back();
+            accept = std::find(types.begin(), types.end(), uriList) != types.end();
+        } else if (accepts == Accepts::kFilesOrDirectSaveRight) {
+            accept = true;
+        }
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = ::Window(message.data.l[0]);
@@ -197,6 +264,79 @@ private:
     ::Display* fDisplay;
 };
 
+// Every entry under root, links not followed, with what would show that it
+// changed: kind, inode and, but for folders, size, modification time and a
+// file's contents.
+std::map<std::string, std::string> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        struct stat info;
+        const std::string path = entry.path().string();
+        if (lstat(path.c_str(), &info) != 0)
+            continue;
+        // A folder's time changes with what is added to it, which Added tells.
+        std::string state = std::to_string(info.st_mode) + " " + std::to_string(info.st_ino);
+        if (!S_ISDIR(info.st_mode)) {
+            state += " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_nsec)
+                + " " + std::to_string(info.st_mtim.tv_sec);
+        }
+        if (S_ISREG(info.st_mode)) {
+            std::ifstream in(path);
+            std::stringstream contents;
+            contents << in.rdbuf();
+            state += " " + contents.str();
+        }
+        entries[path] = state;
+    }
+    return entries;
+}
+
+// The paths that are in after and not in before; the ones that changed or
+// went go to *changed.
+std::vector<std::string> Added(const std::map<std::string, std::string>& before,
+    const std::map<std::string, std::string>& after, std::vector<std::string>* changed)
+{
+    std::vector<std::string> added;
+    for (const auto& [path, state] : after) {
+        auto old = before.find(path);
+        if (old == before.end())
+            added.push_back(path);
+        else if (old->second != state)
+            changed->push_back(path);
+    }
+    for (const auto& [path, state] : before) {
+        if (!after.count(path))
+            changed->push_back(path);
+    }
+    return added;
+}
+
+// The mapped top-level windows of that size (the drag images).
+int MappedWindowsOfSize(::Display* display, int width, int height)
+{
+    ::Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    int found = 0;
+    for (unsigned i = 0; i < count; i++) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes)
+            && attributes.map_state == IsViewable && attributes.width == width
+            && attributes.height == height)
+            found++;
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int ThreadCount()
+{
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+        std::filesystem::directory_iterator()));
+}
+
 class X11DragTest : public X11Test {
 protected:
     void SetUp() override
@@ -207,6 +347,14 @@ protected:
         char folder[] = "/tmp/whirligram-drop-XXXXXX";
         ASSERT_TRUE(mkdtemp(folder));
         fFolder = folder;
+        // The drag's own files go to a runtime folder of the test's.
+        fRuntime = fFolder + "/runtime";
+        std::filesystem::create_directory(fRuntime);
+        std::filesystem::permissions(fRuntime, std::filesystem::perms::owner_all);
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        fHadRuntime = runtime != nullptr;
+        fOldRuntime = runtime ? runtime : "";
+        setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
         fReplies = new WritingLooper();
         fReplies->Run();
         fLoopers.push_back(fReplies);
@@ -223,12 +371,17 @@ protected:
     {
         fTarget.reset();
         X11Test::TearDown();
+        if (fHadRuntime)
+            setenv("XDG_RUNTIME_DIR", fOldRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         if (!fFolder.empty())
             std::filesystem::remove_all(fFolder);
     }
 
-    // Presses on the source, starts the drag and moves over the target.
-    void DragOverTarget()
+    // Presses on the source, starts the drag and moves over the target;
+    // meanwhile runs once the drag has begun, before the pointer moves.
+    void DragOverTarget(const std::function<void()>& meanwhile = {})
     {
         Run("xdotool mousemove --window " + IdText(*fSource) + " 50 50 mousedown 1");
         ASSERT_TRUE(fSourceLooper->WaitFor([](auto& m) {
@@ -251,6 +404,8 @@ protected:
         request.replyTo = BMessenger(fReplies);
         ASSERT_EQ(fDisplay->StartDrag(std::move(request)), B_OK);
         fConnection->Call([] {}); // the drag has begun
+        if (meanwhile)
+            meanwhile();
         Run("xdotool mousemove 380 380 sleep 0.05 mousemove 390 390 sleep 0.05 mousemove 400 "
             "400");
         XClientMessageEvent enter;
@@ -262,7 +417,25 @@ protected:
         fTarget->AnswerPositionsUntilQuiet();
     }
 
+    // Releases the button and waits for the drop: its time.
+    Time Drop()
+    {
+        Run("xdotool mouseup 1");
+        XClientMessageEvent drop {};
+        EXPECT_TRUE(fTarget->WaitFor(fTarget->drop, &drop));
+        return Time(drop.data.l[2]);
+    }
+
+    // Waits until no drag is under way.
+    bool DragEnds()
+    {
+        return Eventually([&] { return !fDisplay->DragUnderWay(); });
+    }
+
     std::string fFolder;
+    std::string fRuntime;
+    std::string fOldRuntime;
+    bool fHadRuntime = false;
     WritingLooper* fReplies = nullptr;
     RecordingLooper* fSourceLooper = nullptr;
     X11NativeWindow* fSource = nullptr;
@@ -277,12 +450,14 @@ TEST_F(X11DragTest, DropOnAFolderHasTheProgramWriteTheFileThere)
     std::string proposed = Run(
         "xprop -id " + std::to_string(fDragWindow) + " -f XdndDirectSave0 8s XdndDirectSave0");
     EXPECT_NE(proposed.find("\"Whirligram Bitmap\""), std::string::npos) << proposed;
+    // A target that takes Direct Save is offered nothing else.
+    EXPECT_EQ(fTarget->enters.size(), 1u);
 
     Run("xdotool mouseup 1");
     XClientMessageEvent drop;
     ASSERT_TRUE(fTarget->WaitFor(fTarget->drop, &drop));
     std::string answer = fTarget->DirectSave(
-        fDragWindow, "file://" + fFolder + "/my%20image%zz.tga", Time(drop.data.l[2]));
+        fDragWindow, "file://" + fFolder + "/my%20image%25.tga", Time(drop.data.l[2]));
     EXPECT_EQ(answer, "S");
     fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
 
@@ -293,8 +468,8 @@ TEST_F(X11DragTest, DropOnAFolderHasTheProgramWriteTheFileThere)
     EXPECT_EQ(directory.Path(), fFolder);
     std::string name;
     copies[0].FindString("name", &name);
-    EXPECT_EQ(name, "my image%zz.tga");
-    std::ifstream written(fFolder + "/my image%zz.tga");
+    EXPECT_EQ(name, "my image%.tga");
+    std::ifstream written(fFolder + "/my image%.tga");
     std::stringstream contents;
     contents << written.rdbuf();
     EXPECT_EQ(contents.str(), "image bytes");
@@ -372,78 +547,202 @@ TEST_F(X11DragTest, DropOnAnotherHostIsRefusedAndWritesNothing)
     EXPECT_TRUE(fReplies->Messages(B_COPY_TARGET).empty());
 }
 
-TEST_F(X11DragTest, ReleaseOverARefusingTargetLeavesWithoutDropping)
+TEST_F(X11DragTest, ATargetThatWantsNothingOfferedShowsARefusalAndTheDropLeavesNoTrace)
 {
-    fTarget->accept = false;
+    fTarget->accepts = FakeDropTarget::Accepts::kNothing;
+    const auto before = Snapshot(fFolder);
     DragOverTarget();
+    // Direct Save alone, then everything: it takes neither.
+    ASSERT_EQ(fTarget->enters.size(), 2u);
+    EXPECT_EQ(fTarget->enters[1],
+        (std::vector<Atom> { fTarget->directSave, fTarget->uriList, fTarget->textPlain }));
+    EXPECT_EQ(fDisplay->CurrentDragFeedback(), platform::x11::DragFeedback::kRefused);
     Run("xdotool mouseup 1");
-    XClientMessageEvent leave;
-    ASSERT_TRUE(fTarget->WaitFor(fTarget->leave, &leave));
+    ASSERT_TRUE(DragEnds());
+    fTarget->AnswerPositionsUntilQuiet();
+    EXPECT_EQ(fTarget->seen.back(), fTarget->leave);
     EXPECT_EQ(std::count(fTarget->seen.begin(), fTarget->seen.end(), fTarget->drop), 0);
+    EXPECT_TRUE(fReplies->Messages(B_COPY_TARGET).empty());
+    std::vector<std::string> changed;
+    EXPECT_TRUE(Added(before, Snapshot(fFolder), &changed).empty());
+    EXPECT_TRUE(changed.empty());
 }
 
-TEST(X11DropUriTest, OnlyLocalFileUrisGiveAPath)
+TEST_F(X11DragTest, ATargetThatTakesOnlyFilesGetsTheImageAsAFileUntilTheNextDrag)
 {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    struct Case {
-        std::string uri;
-        bool local;
-        std::string path;
-    } cases[] = {
-        { "file:///home/u/pics/a.tga", true, "/home/u/pics/a.tga" },
-        { "file://localhost/tmp/b.tga", true, "/tmp/b.tga" },
-        { "file://" + std::string(host) + "/tmp/c.tga", true, "/tmp/c.tga" },
-        { "file:/tmp/d.tga", true, "/tmp/d.tga" },
-        { "file:///tmp/with%20space%2Fslash%4", true, "/tmp/with space/slash%4" },
-        { std::string("file:///tmp/nul.tga\0", 20), true, "/tmp/nul.tga" },
-        { "file://elsewhere.example/tmp/e.tga", false, "" },
-        { "http://localhost/tmp/f.tga", false, "" },
-        { "Whirligram Bitmap", false, "" },
-    };
-    for (const Case& c : cases) {
-        std::string path;
-        EXPECT_EQ(LocalPathFromUri(c.uri, &path), c.local) << c.uri;
-        if (c.local) {
-            EXPECT_EQ(path, c.path) << c.uri;
-        }
-    }
+    fTarget->accepts = FakeDropTarget::Accepts::kFiles;
+    DragOverTarget();
+    EXPECT_EQ(fDisplay->CurrentDragFeedback(), platform::x11::DragFeedback::kCopy);
+    const Time time = Drop();
+    const std::string uris = fTarget->Convert(fTarget->uriList, time);
+    const std::string folder = fRuntime + "/whirligram-" + std::to_string(getpid());
+    const std::string path = folder + "/Whirligram Bitmap.tga";
+    EXPECT_EQ(uris, "file://" + folder + "/Whirligram%20Bitmap.tga\r\n");
+    EXPECT_EQ(fTarget->Convert(fTarget->textPlain, time), path);
+    fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
+    // Written once, and never by Direct Save, which the target never asked for.
+    EXPECT_EQ(fReplies->Messages(B_COPY_TARGET).size(), 1u);
+    std::ifstream written(path);
+    std::stringstream contents;
+    contents << written.rdbuf();
+    EXPECT_EQ(contents.str(), "image bytes");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fFolder), {}), 1) << "runtime only";
+
+    // The next drag takes the file away.
+    ASSERT_TRUE(DragEnds());
+    fTarget->accepts = FakeDropTarget::Accepts::kNothing;
+    DragOverTarget();
+    EXPECT_TRUE(Eventually([&] { return std::filesystem::is_empty(folder); }));
+    Run("xdotool mouseup 1");
 }
 
-TEST(X11DropNameTest, ATakenNameGetsTheFirstFreeNumberBeforeItsExtension)
+TEST_F(X11DragTest, ATargetThatTookFilesOnTheWayGetsDirectSaveWhereItTakesIt)
 {
-    char pattern[] = "/tmp/whirligram-names-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    const std::string folder = pattern;
-    for (const char* name : { "Bitmap", "Bitmap 2", "a.tga", ".hidden", "x.tar.gz", "link" })
-        std::ofstream(folder + "/" + name) << "x";
-    std::filesystem::remove(folder + "/link");
-    std::filesystem::create_symlink(folder + "/gone", folder + "/link"); // dangling
-    struct Case {
-        const char* name;
-        const char* free;
-    } cases[] = {
-        { "Bitmap", "Bitmap 3" },
-        { "Bitmap 2", "Bitmap 2 2" },
-        { "new", "new" },
-        { "a.tga", "a 2.tga" },
-        { ".hidden", ".hidden 2" },
-        { "x.tar.gz", "x.tar 2.gz" },
-        { "link", "link 2" },
-    };
-    for (const Case& c : cases) {
-        std::string free;
-        EXPECT_TRUE(FreeFileName(folder, c.name, &free)) << c.name;
-        EXPECT_EQ(free, c.free) << c.name;
-    }
-    std::filesystem::remove_all(folder);
+    // Entered where it takes only files, released where it takes Direct Save.
+    fTarget->accepts = FakeDropTarget::Accepts::kFilesOrDirectSaveRight;
+    DragOverTarget();
+    const Time time = Drop();
+    const std::vector<Atom> directSave = { fTarget->directSave };
+    ASSERT_EQ(fTarget->enters.size(), 3u);
+    EXPECT_EQ(fTarget->enters[0], directSave);
+    EXPECT_EQ(fTarget->enters[1].size(), 3u);
+    EXPECT_EQ(fTarget->enters[2], directSave);
+    EXPECT_EQ(fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/chosen.tga", time), "S");
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/chosen.tga"));
+}
 
-    // The URI written back reads as the same path.
-    std::string path;
-    const std::string odd = "/tmp/a b%20/Bild ä #2?.tga";
-    EXPECT_EQ(FileUriFromPath("/tmp/a b.tga"), "file:///tmp/a%20b.tga");
-    ASSERT_TRUE(LocalPathFromUri(FileUriFromPath(odd), &path));
-    EXPECT_EQ(path, odd);
+TEST_F(X11DragTest, AFinishBeforeTheDropDoesNotEndTheDrag)
+{
+    // As a file manager does that asks for the file while the pointer moves.
+    DragOverTarget();
+    EXPECT_EQ(fTarget->DirectSave(fDragWindow, "Whirligram Bitmap", CurrentTime), "");
+    fTarget->Send(fDragWindow, fTarget->finished, 0, 0);
+    Run("xdotool mousemove 410 410");
+    fTarget->AnswerPositionsUntilQuiet();
+    EXPECT_TRUE(fDisplay->DragUnderWay());
+    const Time time = Drop();
+    EXPECT_EQ(fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/early.tga", time), "S");
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/early.tga"));
+}
+
+TEST_F(X11DragTest, NobodyButTheDropTargetAfterTheDropNamesTheFileAndOnlyOnce)
+{
+    // A folder through a link, and a file in it that must stay as it is.
+    const std::string real = fFolder + "/real";
+    std::filesystem::create_directory(real);
+    std::ofstream(real + "/notes.txt") << "notes";
+    std::filesystem::create_directory_symlink(real, fFolder + "/link");
+    const auto before = Snapshot(fFolder);
+    FakeDropTarget bystander(fServer->DisplayName(), false);
+
+    DragOverTarget();
+    // While the pointer only moves, nobody gets an answer.
+    EXPECT_EQ(
+        bystander.DirectSave(fDragWindow, "file://" + fFolder + "/link/notes.txt", CurrentTime),
+        "");
+    EXPECT_EQ(
+        fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/link/notes.txt", CurrentTime), "");
+    const Time time = Drop();
+    // After the drop, only the target, and only once.
+    EXPECT_EQ(bystander.DirectSave(fDragWindow, "file://" + fFolder + "/link/notes.txt", time), "");
+    EXPECT_EQ(fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/link/notes.txt", time), "S");
+    EXPECT_EQ(fTarget->SavedUri(fDragWindow), "file://" + real + "/notes%202.txt");
+    EXPECT_EQ(fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/other.tga", time), "E");
+    EXPECT_EQ(bystander.DirectSave(fDragWindow, "file://" + fFolder + "/by.tga", time), "");
+    fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
+
+    std::vector<std::string> changed;
+    EXPECT_EQ(Added(before, Snapshot(fFolder), &changed),
+        std::vector<std::string> { real + "/notes 2.txt" });
+    EXPECT_EQ(changed, std::vector<std::string> {});
+}
+
+TEST_F(X11DragTest, ANameWrittenBeforeThePointerReachesTheTargetIsForgotten)
+{
+    // A bystander names a place while the pointer is still over the source.
+    FakeDropTarget bystander(fServer->DisplayName(), false);
+    std::filesystem::create_directory(fFolder + "/elsewhere");
+    DragOverTarget([&] {
+        const ::Window drag = XGetSelectionOwner(bystander.X(), bystander.selection);
+        bystander.NameFile(drag, "file://" + fFolder + "/elsewhere/planted.tga");
+        XSync(bystander.X(), False);
+    });
+    // The target asks without naming a place: there is none.
+    const Time time = Drop();
+    EXPECT_EQ(fTarget->Convert(fTarget->directSave, time), "");
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/elsewhere/planted.tga"));
+    EXPECT_TRUE(fReplies->Messages(B_COPY_TARGET).empty());
+}
+
+TEST_F(X11DragTest, PlacesThatClimbOrHideTheirPartsAreRefusedAndNoFileChanges)
+{
+    const std::string real = fFolder + "/real";
+    std::filesystem::create_directory(real);
+    std::ofstream(real + "/notes.txt") << "notes";
+    std::filesystem::create_directory_symlink(real, fFolder + "/link");
+    std::filesystem::create_directory(fFolder + "/drop");
+    const auto before = Snapshot(fFolder);
+    const std::string uris[] = {
+        "file://" + fFolder + "/link/../real/notes.txt",
+        "file://" + fFolder + "/drop/%2e%2e/real/notes.txt",
+        "file://" + fFolder + "/drop%2Fx.tga",
+        "file://" + fFolder + "/drop/a%00.tga",
+        "file://elsewhere.example" + fFolder + "/drop/a.tga",
+        "file://" + fFolder + "/drop/",
+        "file://" + fFolder + "/missing/a.tga",
+        "file://" + fFolder + "/real/notes.txt/a.tga",
+    };
+    for (const std::string& uri : uris) {
+        DragOverTarget();
+        const Time time = Drop();
+        EXPECT_EQ(fTarget->DirectSave(fDragWindow, uri, time), "E") << uri;
+        fTarget->Send(fDragWindow, fTarget->finished, 0, 0);
+        ASSERT_TRUE(DragEnds());
+    }
+    std::vector<std::string> changed;
+    EXPECT_TRUE(Added(before, Snapshot(fFolder), &changed).empty());
+    EXPECT_TRUE(changed.empty());
+    EXPECT_TRUE(fReplies->Messages(B_COPY_TARGET).empty());
+}
+
+TEST_F(X11DragTest, ThousandsOfRequestsInOneDropWriteOneFileWithoutAThreadEach)
+{
+    DragOverTarget();
+    const Time time = Drop();
+    const int threads = ThreadCount();
+    fTarget->NameFile(fDragWindow, "file://" + fFolder + "/many.tga");
+    EXPECT_EQ(fTarget->DirectSaveMany(time, 2000), 2000);
+    EXPECT_LE(ThreadCount(), threads);
+    fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
+    EXPECT_EQ(fReplies->Messages(B_COPY_TARGET).size(), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fFolder), {}), 2)
+        << "runtime and many.tga";
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/many.tga"));
+}
+
+TEST_F(X11DragTest, ADragWindowThatAnotherClientDestroysEndsItsDragAndTheNextOneWorks)
+{
+    DragOverTarget();
+    XDestroyWindow(fTarget->X(), fDragWindow);
+    XSync(fTarget->X(), False);
+    ASSERT_TRUE(DragEnds());
+    // The grab went with the drag: another client may grab the pointer.
+    EXPECT_EQ(XGrabPointer(fTarget->X(), fTarget->window, False, ButtonPressMask, GrabModeAsync,
+                  GrabModeAsync, None, None, CurrentTime),
+        GrabSuccess);
+    XUngrabPointer(fTarget->X(), CurrentTime);
+    XSync(fTarget->X(), False);
+    Run("xdotool mouseup 1");
+
+    fTarget->enters.clear();
+    DragOverTarget();
+    const ::Window second = fDragWindow;
+    EXPECT_TRUE(fDisplay->DragUnderWay());
+    const Time time = Drop();
+    EXPECT_EQ(fTarget->DirectSave(second, "file://" + fFolder + "/after.tga", time), "S");
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/after.tga"));
+    // Nothing of the first drag is left on screen.
+    EXPECT_EQ(MappedWindowsOfSize(fTarget->X(), 20, 10), 0);
 }
 
 } // namespace
