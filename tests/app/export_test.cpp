@@ -45,13 +45,13 @@ public:
         *count = 1;
         return &fOut;
     }
-    status_t Identify(BPositionIO*, const translation_format*, BMessage*, translator_info*,
-        uint32) override
+    status_t Identify(
+        BPositionIO*, const translation_format*, BMessage*, translator_info*, uint32) override
     {
         return B_NO_TRANSLATOR;
     }
-    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32,
-        BPositionIO* destination) override
+    status_t Translate(
+        BPositionIO*, const translator_info*, BMessage*, uint32, BPositionIO* destination) override
     {
         destination->Write("partial", 7);
         return B_IO_ERROR;
@@ -60,8 +60,7 @@ public:
 private:
     translation_format fIn { B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.5f, 0.5f,
         "image/x-be-bitmap", "bits" };
-    translation_format fOut { 'FAIL', B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-fail",
-        "failing" };
+    translation_format fOut { 'FAIL', B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-fail", "failing" };
 };
 
 translator_id FailingTranslatorId()
@@ -113,8 +112,7 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-BMessage SaveRequest(const entry_ref& directory, const char* name, translator_id id,
-    uint32 format)
+BMessage SaveRequest(const entry_ref& directory, const char* name, translator_id id, uint32 format)
 {
     BMessage request('sfpl');
     request.AddRef("directory", &directory);
@@ -254,14 +252,31 @@ TEST_F(Export, IncompleteSaveRequestsAreIgnored)
     EXPECT_TRUE(folder.Names().empty());
 }
 
-TEST_F(Export, SaveIntoAMissingFolderSaysItCannotCreateTheFile)
+TEST_F(Export, SavesThatCannotMakeTheFileSayTheyCannotCreateIt)
 {
     entry_ref missing;
     get_ref_for_path((folder.Path() + "/no/such/folder").c_str(), &missing);
-    EXPECT_EQ(SendExpectingAlert(SaveRequest(missing, "x.png", kPngTranslator, B_PNG_FORMAT)),
-        "Could not create file.");
-    EXPECT_EQ(fLastButton, "OK");
-    EXPECT_TRUE(folder.Names().empty());
+    ASSERT_EQ(mkfifo(folder.File("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        entry_ref directory;
+        std::string name;
+    } cases[] = {
+        { "a missing folder", missing, "x.png" },
+        { "a name longer than a file name may be", folder.Ref(), std::string(256, 'n') },
+        { "a FIFO where the file would go", folder.Ref(), "pipe" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SendExpectingAlert(
+                      SaveRequest(c.directory, c.name.c_str(), kPngTranslator, B_PNG_FORMAT)),
+            "Could not create file.");
+        EXPECT_EQ(fLastButton, "OK");
+        EXPECT_EQ(folder.Names(), std::vector<std::string> { "pipe" });
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(folder.File("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(Export, FailedSaveLeavesTheOldFileAsItWas)
@@ -272,8 +287,8 @@ TEST_F(Export, FailedSaveLeavesTheOldFileAsItWas)
     };
     const Case cases[] = {
         { FailingTranslatorId(), 'FAIL' }, // writes a little, then fails
-        { kPngTranslator, 'FAIL' },        // a format the translator does not write
-        { 9999, B_PNG_FORMAT },            // no such translator
+        { kPngTranslator, 'FAIL' }, // a format the translator does not write
+        { 9999, B_PNG_FORMAT }, // no such translator
     };
     Write(folder.File("keep.png"), "old contents");
     for (const Case& c : cases) {
@@ -293,9 +308,8 @@ TEST_F(Export, SaveDuringADrawingWritesTheFinishedImage)
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());
     program.Handle(SaveRequest(folder.Ref(), "during.png", kPngTranslator, B_PNG_FORMAT));
-    ASSERT_TRUE(WaitFor([&] {
-        return program.Locked([](clsMainWindow* w) { return w->threadID == 0; });
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     program.Handle(SaveRequest(folder.Ref(), "after.png", kPngTranslator, B_PNG_FORMAT));
     EXPECT_EQ(Contents(folder.File("during.png")), Contents(folder.File("after.png")));
 }
@@ -320,8 +334,8 @@ TEST_F(Export, DropRepliesThatNameNoPlainFileAreRefused)
     Write(folder.File("plain"), "a file");
     entry_ref fileAsFolder;
     get_ref_for_path(folder.File("plain").c_str(), &fileAsFolder);
-    std::vector<BMessage> replies = { DropReply(ref, ""), DropReply(ref, "."),
-        DropReply(ref, ".."), DropReply(ref, "sub/x.tga"), DropReply(ref, "/tmp/x.tga"),
+    std::vector<BMessage> replies = { DropReply(ref, ""), DropReply(ref, "."), DropReply(ref, ".."),
+        DropReply(ref, "sub/x.tga"), DropReply(ref, "/tmp/x.tga"),
         DropReply(fileAsFolder, "x.tga") };
     BMessage noName(B_COPY_TARGET);
     noName.AddRef("directory", &ref);
