@@ -122,13 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 5:
             message.AddBool(name, input.ConsumeBool());
             break;
-        case 6:
-            // A message under a name and, inside it, the message so far:
-            // nesting without letting the dump grow exponentially.
-            nested.MakeEmpty();
-            nested.AddMessage("outer", &message);
+        case 6: {
+            // A chain one deeper each time: nesting the message itself
+            // would double its real size at each step, and the dump's.
+            BMessage link('link');
+            link.AddMessage("inner", &nested);
+            nested = link;
             message.AddMessage(name, &nested);
             break;
+        }
         case 7:
             FindEverything(message, name, index);
             break;
