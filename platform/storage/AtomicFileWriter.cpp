@@ -314,7 +314,7 @@ status_t AtomicFileWriter::CommitInPlace()
 status_t AtomicFileWriter::LinkUnnamed()
 {
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string candidate = TemporaryName(fFolder, fTarget.substr(fFolder.size() + 1));
+        std::string candidate = TemporaryName(fFolder, fTarget.substr(fTarget.rfind('/') + 1));
         if (linkat(AT_FDCWD, ProcPathOf(fDescriptor).c_str(), AT_FDCWD, candidate.c_str(),
                 AT_SYMLINK_FOLLOW)
             == 0) {
