@@ -4,6 +4,7 @@
 #include <Directory.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -233,6 +234,11 @@ TEST_F(AtomicFileWriterTest, OnlyRegularFilesAreReplaced)
 // file has no name until it replaces the old one.
 TEST_F(AtomicFileWriterTest, KilledSaveLeavesNothingBehind)
 {
+    int probe = open(fRoot.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system makes no unnamed files (" << strerror(errno)
+                     << "), so a killed save leaves its named temporary";
+    close(probe);
     WriteText("picture", "old picture");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
