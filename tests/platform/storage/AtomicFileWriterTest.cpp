@@ -323,7 +323,8 @@ TEST_F(FullDiskTest, SaveOnAFullDiskFailsAndKeepsTheOldFile)
     for (const char* folder : { "open", "locked" })
         std::ofstream(fMount + "/" + folder + "/picture.bmp", std::ios::binary) << old;
     Fill();
-    ASSERT_TRUE(SetImmutable(fMount + "/locked", true));
+    if (!SetImmutable(fMount + "/locked", true))
+        GTEST_SKIP() << "cannot mark a folder immutable here: " << strerror(errno);
 
     for (const char* folder : { "open", "locked" }) {
         SCOPED_TRACE(folder);
