@@ -44,15 +44,6 @@ BMessage::Item RefItem(const entry_ref& ref)
     return item;
 }
 
-entry_ref RefFromItem(const BMessage::Item& item)
-{
-    const char* text = reinterpret_cast<const char*>(item.bytes.data());
-    entry_ref ref;
-    ref.directory = text;
-    ref.name = text + ref.directory.size() + 1;
-    return ref;
-}
-
 BMessage::Item MessageItem(const BMessage& message)
 {
     BMessage::Item item;
@@ -451,6 +442,25 @@ status_t FindValue(const BMessage& message, const char* name, type_code type, in
     return B_OK;
 }
 
+// Bools are checked byte by byte: see BoolInItem.
+template<>
+status_t FindValue<bool>(
+    const BMessage& message, const char* name, type_code type, int32 index, bool* value)
+{
+    const void* data = nullptr;
+    ssize_t size = 0;
+    status_t status = message.FindData(name, type, index, &data, &size);
+    if (status != B_OK)
+        return status;
+    const uint8* bytes = static_cast<const uint8*>(data);
+    bool found = false;
+    if (!platform::BoolInItem(std::vector<uint8>(bytes, bytes + size), &found))
+        return B_BAD_DATA;
+    if (value != nullptr)
+        *value = found;
+    return B_OK;
+}
+
 template<typename T>
 T ValueOr(const BMessage& message, const char* name, type_code type, int32 index, T fallback)
 {
@@ -562,8 +572,11 @@ status_t BMessage::FindString(const char* name, int32 index, const char** string
     status_t status = FindItem(name, B_STRING_TYPE, index, &item);
     if (status != B_OK)
         return status;
+    const char* text = platform::StringInItem(item->bytes);
+    if (text == nullptr)
+        return B_BAD_DATA;
     if (string != nullptr)
-        *string = reinterpret_cast<const char*>(item->bytes.data());
+        *string = text;
     return B_OK;
 }
 status_t BMessage::FindString(const char* name, std::string* string) const
@@ -608,8 +621,11 @@ status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
     status_t status = FindItem(name, B_REF_TYPE, index, &item);
     if (status != B_OK)
         return status;
+    entry_ref found;
+    if (!platform::RefInItem(item->bytes, &found))
+        return B_BAD_DATA;
     if (ref != nullptr)
-        *ref = RefFromItem(*item);
+        *ref = found;
     return B_OK;
 }
 bool BMessage::HasRef(const char* name, int32 index) const

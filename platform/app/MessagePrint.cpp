@@ -97,7 +97,7 @@ std::string ItemText(type_code type, const std::vector<uint8>& bytes)
     switch (type) {
     case B_BOOL_TYPE: {
         bool value;
-        if (Read(bytes, &value))
+        if (platform::BoolInItem(bytes, &value))
             return value ? "true" : "false";
         break;
     }
@@ -155,9 +155,7 @@ std::string ItemText(type_code type, const std::vector<uint8>& bytes)
         break;
     }
     case B_REF_TYPE:
-        if (bytes.size() >= 2 && bytes.back() == 0) {
-            const char* text = reinterpret_cast<const char*>(bytes.data());
-            entry_ref ref(text, text + std::strlen(text) + 1);
+        if (entry_ref ref; platform::RefInItem(bytes, &ref)) {
             const std::string path = ref.Path();
             return "entry_ref(" + Quoted(path.c_str(), path.size()) + ")";
         }

@@ -1,19 +1,25 @@
 // platform::AtomicFileWriter: writes a file so that it is replaced only when
 // all of it has been written.
 //
-// It makes a new, hidden file beside the target in the same folder and
-// hands it out as a BFile to write to. Commit() flushes it, gives it the
-// permission bits of the file it replaces (or 0666 less the process's mask
-// for a new file) and renames it over the target in one step. If Commit() is
-// not called, or fails, the new file is removed and the target is left as it
-// was: a failed save never destroys the file it was to replace. A target
-// that is a symbolic link is written through: the file it points to is
-// replaced and the link stays.
+// It makes a new file in the target's folder and hands it out as a BFile to
+// write to: an unnamed one (O_TMPFILE) where the file system allows, so that
+// a save killed half-way leaves nothing behind, or else a hidden one beside
+// the target. Commit() syncs it to disk, gives it the permission bits of the
+// file it replaces (or 0666 less the process's mask for a new file), renames
+// it over the target in one step and syncs the folder. If Commit() is not
+// called, or fails, the new file is removed and the target is left as it
+// was: a failed save never destroys the file it was to replace.
+//
+// Only a regular file (or a new name) is ever a target. A target that is a
+// symbolic link is written through: the regular file it names is replaced
+// and the link stays. A link that leads nowhere, and a target (or the file
+// a link names) that is a device, a FIFO or a socket, are refused.
 //
 // A folder that lets no new file be made but holds a target that may be
 // written (a shared folder, say) still works: the writer then keeps what is
-// written in memory and Commit() writes it over the target in place, so a
-// translation that fails still leaves the target untouched.
+// written in memory and Commit() writes it over the target in place, having
+// first reserved the room for it, so a full disk or a translation that
+// fails still leaves the target untouched.
 //
 // With Existing::kKeep the writer never replaces anything: a target name
 // that is taken (by a file, a folder or a link, even a dangling one) fails
@@ -25,9 +31,11 @@
 //
 // InitCheck() fails when the folder does not let a file be made there
 // (B_PERMISSION_DENIED, B_ENTRY_NOT_FOUND, B_READ_ONLY_DEVICE, ...), when the
-// target exists but may not be written (B_PERMISSION_DENIED: replacing a
-// read-only file by renaming over it would get round its protection), or
-// when the target is a folder (B_IS_A_DIRECTORY). Used by one thread.
+// name is longer than a file name may be (B_NAME_TOO_LONG), when the target
+// exists but may not be written (B_PERMISSION_DENIED: replacing a read-only
+// file by renaming over it would get round its protection), when the target
+// is a folder (B_IS_A_DIRECTORY) or another kind of file that is not a
+// regular one (B_NOT_ALLOWED). Used by one thread.
 //
 //     platform::AtomicFileWriter writer(&directoryRef, name);
 //     if (writer.InitCheck() != B_OK) -> "Could not create file."
@@ -72,14 +80,21 @@ public:
 
 private:
     void Open(std::string folder, const char* name);
+    status_t ResolveTarget(std::string* leaf);
+    int OpenUnnamed();
+    int OpenNamed(const std::string& leaf);
 
+    status_t LinkUnnamed();
     status_t CommitInPlace();
 
     BFile fFile;
+    int fDescriptor = -1; // fFile's, borrowed: an unnamed file is linked through it
     BMallocIO fBuffer;
     bool fInPlace = false;
+    bool fUnnamed = false; // fFile has no name until Commit links it
+    std::string fFolder; // where the target and the new file are
     std::string fTarget;
-    std::string fTemporary;
+    std::string fTemporary; // the new file's name, while it has one
     status_t fStatus = B_NO_INIT;
     bool fHaveTargetMode = false;
     mode_t fTargetMode = 0;

@@ -4,8 +4,12 @@
 //
 // Find... returns B_OK when the item is there, B_NAME_NOT_FOUND when no field
 // has the name, B_BAD_TYPE when the field has another type and B_BAD_INDEX
-// when it has fewer items. Pointers returned by FindString and FindData stay
-// valid until the field is changed or the message is deleted.
+// when it has fewer items. An item whose bytes (set by AddData or
+// ReplaceData) are not a value of its type gives B_BAD_DATA: a string
+// without its closing zero, a ref without the zeros after its folder and
+// its name, a bool other than one byte 0 or 1, a fixed-size value of another
+// size; PrintToStream shows such an item as its raw bytes. Pointers returned by FindString and
+// FindData stay valid until the field is changed or the message is deleted.
 //
 // A message is not locked: one thread uses it at a time (the looper that
 // dispatches it, or the thread that builds it).

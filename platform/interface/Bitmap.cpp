@@ -59,7 +59,10 @@ BBitmap::BBitmap(const BBitmap* source, bool acceptsViews, bool needsContiguous)
         std::memcpy(fBits.get(), source->PixelsForCopy(), size_t(fBitsLength));
 }
 
-static int32 BytesPerPixelRow(color_space space, int32 width)
+// Sizes are worked out in 64 bits: a large bitmap's length does not fit
+// in 32, and a wrapped product would make a bitmap that claims pixels it
+// does not have.
+static int64 BytesPerPixelRow(color_space space, int64 width)
 {
     switch (space) {
     case B_RGB32:
@@ -68,10 +71,10 @@ static int32 BytesPerPixelRow(color_space space, int32 width)
     case B_RGBA32_BIG:
         return width * 4;
     case B_RGB24:
-        return (width * 3 + 3) & ~3;
+        return (width * 3 + 3) & ~int64(3);
     case B_CMAP8:
     case B_GRAY8:
-        return (width + 3) & ~3;
+        return (width + 3) & ~int64(3);
     case B_GRAY1:
         return ((width + 31) / 32) * 4;
     default:
@@ -85,14 +88,28 @@ void BBitmap::_Init(BRect bounds, uint32 flags, color_space space, int32 bytesPe
         std::round(bounds.bottom));
     fSpace = space;
     fFlags = flags;
-    const int32 width = fBounds.IntegerWidth() + 1, height = fBounds.IntegerHeight() + 1;
-    const int32 rowBytes = BytesPerPixelRow(space, width);
-    if (!fBounds.IsValid() || rowBytes < 0 || width > 32768 || height > 32768) {
+    // Measured in doubles first, so that huge or non-finite bounds are
+    // refused before anything is converted to an integer.
+    const double widthSpan = double(fBounds.right) - double(fBounds.left);
+    const double heightSpan = double(fBounds.bottom) - double(fBounds.top);
+    if (!fBounds.IsValid() || !(widthSpan < 32768) || !(heightSpan < 32768)) {
         fInitStatus = B_BAD_VALUE;
         return;
     }
-    fBytesPerRow = bytesPerRow >= rowBytes ? bytesPerRow : rowBytes;
-    fBitsLength = fBytesPerRow * height;
+    const int64 width = int64(widthSpan) + 1, height = int64(heightSpan) + 1;
+    const int64 rowBytes = BytesPerPixelRow(space, width);
+    if (rowBytes < 0) {
+        fInitStatus = B_BAD_VALUE;
+        return;
+    }
+    const int64 rowStride = bytesPerRow >= rowBytes ? bytesPerRow : rowBytes;
+    // BitsLength() is an int32: a bitmap longer than that cannot be held.
+    if (rowStride * height > INT32_MAX) {
+        fInitStatus = B_NO_MEMORY;
+        return;
+    }
+    fBytesPerRow = int32(rowStride);
+    fBitsLength = int32(rowStride * height);
     fBits.reset(new (std::nothrow) uint8[size_t(fBitsLength)]);
     if (fBits == nullptr) {
         fInitStatus = B_NO_MEMORY;
@@ -107,7 +124,7 @@ void BBitmap::_Init(BRect bounds, uint32 flags, color_space space, int32 bytesPe
         // locked by this thread and handed over unlocked once set up.
         fLooper = new BLooper("offscreen bitmap");
         fCanvas = std::make_unique<platform::ViewCanvas>();
-        fCanvas->SetBuffer(fBits.get(), width, height, fBytesPerRow);
+        fCanvas->SetBuffer(fBits.get(), int32(width), int32(height), fBytesPerRow);
         fTopView = ::new BView(fBounds.OffsetToCopy(0, 0), nullptr, B_FOLLOW_NONE, 0);
         fTopView->fViewColor = B_TRANSPARENT_COLOR;
         fTopView->_Attach(nullptr, this, fLooper, fCanvas.get());
@@ -198,10 +215,14 @@ status_t BBitmap::ImportBits(
     if (space != fSpace
         && !((space == B_RGB32 || space == B_RGBA32) && (fSpace == B_RGB32 || fSpace == B_RGBA32)))
         return B_BAD_VALUE;
+    if (bytesPerRow == B_ANY_BYTES_PER_ROW)
+        bytesPerRow = fBytesPerRow;
+    if (bytesPerRow <= 0)
+        return B_BAD_VALUE;
     const int32 rows = fBounds.IntegerHeight() + 1;
     const int32 copy = std::min(bytesPerRow, fBytesPerRow);
     const uint8* in = static_cast<const uint8*>(data);
-    for (int32 y = 0; y < rows && int32(y * bytesPerRow + copy) <= length; y++)
+    for (int32 y = 0; y < rows && int64(y) * bytesPerRow + copy <= int64(length); y++)
         std::memcpy(
             fBits.get() + size_t(y) * fBytesPerRow, in + size_t(y) * bytesPerRow, size_t(copy));
     return B_OK;

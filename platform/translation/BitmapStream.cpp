@@ -74,7 +74,8 @@ status_t BBitmapStream::MakeBitmapFromHeader()
     if (bitmap == nullptr)
         return B_NO_MEMORY;
     if (bitmap->InitCheck() != B_OK || bitmap->Bits() == nullptr
-        || uint32(bitmap->BytesPerRow()) != header.rowBytes) {
+        || uint32(bitmap->BytesPerRow()) != header.rowBytes
+        || uint32(bitmap->BitsLength()) != header.dataSize) {
         // FIXME: a stream whose rows are padded differently from the
         // bitmap's would need copying row by row; no translator writes one.
         status_t reason = bitmap->InitCheck() != B_OK ? bitmap->InitCheck() : B_BAD_DATA;
@@ -151,8 +152,8 @@ off_t BBitmapStream::Seek(off_t position, uint32 seekMode)
     default:
         return B_BAD_VALUE;
     }
-    off_t result = base + position;
-    if (result < 0)
+    off_t result;
+    if (__builtin_add_overflow(base, position, &result) || result < 0)
         return B_BAD_VALUE;
     fPosition = result;
     return result;

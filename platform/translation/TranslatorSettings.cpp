@@ -5,11 +5,14 @@
 #include <FindDirectory.h>
 #include <Path.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace platform {
@@ -17,7 +20,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kFolderName = "Whirligram";
-constexpr std::streamsize kLargestFile = 64 * 1024;
+// Ours are a few lines; more than this is not a settings file of ours.
+constexpr size_t kLargestFile = 64 * 1024;
 
 std::string Trim(const std::string& text)
 {
@@ -69,31 +73,73 @@ int32 TranslatorSettings::IndexOf(const char* key) const
     return -1;
 }
 
+namespace {
+
+// The first kLargestFile bytes of the settings file, or nothing when it is
+// missing or is not a regular file. Any other kind of file could block the
+// reader (a FIFO with no writer) or act on being opened (a device), so the
+// kind is checked before opening and again on what was opened (the entry may
+// be swapped in between), and the open itself never blocks. A link is
+// followed: one to a regular file (as a dotfile manager makes) reads fine.
+std::string ReadSettingsFile(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::string();
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    std::string text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.resize(kLargestFile);
+        size_t filled = 0;
+        while (filled < text.size()) {
+            ssize_t got = read(fd, text.data() + filled, text.size() - filled);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled += size_t(got);
+        }
+        text.resize(filled);
+    }
+    close(fd);
+    return text;
+}
+
+} // namespace
+
 void TranslatorSettings::Load()
+{
+    {
+        // A change that could not be written stays what the user chose for
+        // the rest of the session, rather than the file's older values.
+        std::lock_guard<std::mutex> guard(fLock);
+        if (fUnsaved)
+            return;
+    }
+    LoadText(ReadSettingsFile(FilePath()));
+}
+
+void TranslatorSettings::LoadText(std::string_view text)
 {
     std::vector<int32> values;
     for (const SettingDefinition& definition : fDefinitions)
         values.push_back(definition.defaultValue);
 
-    std::ifstream in(FilePath(), std::ios::binary);
-    if (in) {
-        std::string text(size_t(kLargestFile), '\0');
-        in.read(text.data(), kLargestFile);
-        text.resize(size_t(in.gcount()));
-        std::istringstream lines(text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            size_t equals = line.find('=');
-            if (equals == std::string::npos || Trim(line)[0] == '#')
-                continue;
-            int32 index = IndexOf(Trim(line.substr(0, equals)).c_str());
-            long value;
-            if (index < 0 || !ParseNumber(Trim(line.substr(equals + 1)), &value))
-                continue;
-            const SettingDefinition& definition = fDefinitions[size_t(index)];
-            if (value >= definition.minimum && value <= definition.maximum)
-                values[size_t(index)] = int32(value);
-        }
+    std::istringstream lines { std::string(text.substr(0, kLargestFile)) };
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t equals = line.find('=');
+        if (equals == std::string::npos || Trim(line)[0] == '#')
+            continue;
+        int32 index = IndexOf(Trim(line.substr(0, equals)).c_str());
+        long value;
+        if (index < 0 || !ParseNumber(Trim(line.substr(equals + 1)), &value))
+            continue;
+        const SettingDefinition& definition = fDefinitions[size_t(index)];
+        if (value >= definition.minimum && value <= definition.maximum)
+            values[size_t(index)] = int32(value);
     }
     std::lock_guard<std::mutex> guard(fLock);
     fValues = values;
@@ -120,7 +166,10 @@ status_t TranslatorSettings::SetValue(const char* key, int32 value)
         fValues[size_t(index)] = value;
         values = fValues;
     }
-    return Save(values);
+    status_t status = Save(values);
+    std::lock_guard<std::mutex> guard(fLock);
+    fUnsaved = status != B_OK;
+    return status;
 }
 
 status_t TranslatorSettings::GetRange(const char* key, int32* minimum, int32* maximum) const

@@ -254,14 +254,31 @@ TEST_F(Export, IncompleteSaveRequestsAreIgnored)
     EXPECT_TRUE(folder.Names().empty());
 }
 
-TEST_F(Export, SaveIntoAMissingFolderSaysItCannotCreateTheFile)
+TEST_F(Export, SavesThatCannotMakeTheFileSayTheyCannotCreateIt)
 {
     entry_ref missing;
     get_ref_for_path((folder.Path() + "/no/such/folder").c_str(), &missing);
-    EXPECT_EQ(SendExpectingAlert(SaveRequest(missing, "x.png", kPngTranslator, B_PNG_FORMAT)),
-        "Could not create file.");
-    EXPECT_EQ(fLastButton, "OK");
-    EXPECT_TRUE(folder.Names().empty());
+    ASSERT_EQ(mkfifo(folder.File("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        entry_ref directory;
+        std::string name;
+    } cases[] = {
+        { "a missing folder", missing, "x.png" },
+        { "a name longer than a file name may be", folder.Ref(), std::string(256, 'n') },
+        { "a FIFO where the file would go", folder.Ref(), "pipe" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SendExpectingAlert(
+                      SaveRequest(c.directory, c.name.c_str(), kPngTranslator, B_PNG_FORMAT)),
+            "Could not create file.");
+        EXPECT_EQ(fLastButton, "OK");
+        EXPECT_EQ(folder.Names(), std::vector<std::string> { "pipe" });
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(folder.File("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(Export, FailedSaveLeavesTheOldFileAsItWas)

@@ -278,3 +278,69 @@ TEST(MessageDump, ShowsEveryFieldInOrder)
         "  \"colour\": RGBC, 1 item\n"
         "    [0] rgb_color(255, 0, 0, 255)\n");
 }
+
+// Items whose bytes came from AddData: none is read past its bytes, and
+// none that is not a value of its type is handed out as one.
+TEST(Message, DamagedItemsAreBadDataAndDumpAsTheirBytes)
+{
+    const struct {
+        const char* what;
+        type_code type;
+        std::string bytes;
+        const char* dumped;
+    } cases[] = {
+        { "string without its zero", B_STRING_TYPE, "abc", "3 bytes: 61 62 63" },
+        { "empty string item", B_STRING_TYPE, "", "0 bytes" },
+        { "ref without zeros", B_REF_TYPE, "/tmp", "4 bytes: 2f 74 6d 70" },
+        { "ref with its folder only", B_REF_TYPE, std::string("/a\0", 3), "3 bytes: 2f 61 00" },
+        { "ref without the last zero", B_REF_TYPE, std::string("/a\0b", 4),
+            "4 bytes: 2f 61 00 62" },
+        { "bool that is not 0 or 1", B_BOOL_TYPE, "\x50", "1 bytes: 50" },
+        { "bool of two bytes", B_BOOL_TYPE, std::string("\1\0", 2), "2 bytes: 01 00" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BMessage message;
+        ASSERT_EQ(
+            message.AddData("item", c.type, c.bytes.data(), ssize_t(c.bytes.size()), false), B_OK);
+        status_t found = B_ERROR;
+        if (c.type == B_STRING_TYPE) {
+            const char* text = "untouched";
+            std::string copy = "untouched";
+            found = message.FindString("item", &text);
+            EXPECT_EQ(message.FindString("item", &copy), found);
+            EXPECT_STREQ(text, "untouched");
+            EXPECT_EQ(copy, "untouched");
+            EXPECT_EQ(message.FindString("item", 0), nullptr);
+            EXPECT_STREQ(message.GetString("item", "fallback"), "fallback");
+        } else if (c.type == B_REF_TYPE) {
+            entry_ref ref("/untouched", "name");
+            found = message.FindRef("item", &ref);
+            EXPECT_EQ(ref, entry_ref("/untouched", "name"));
+        } else {
+            bool value = true;
+            found = message.FindBool("item", &value);
+            EXPECT_TRUE(value);
+            EXPECT_FALSE(message.FindBool("item"));
+        }
+        EXPECT_EQ(found, B_BAD_DATA);
+        EXPECT_EQ(Dump(message),
+            std::string("BMessage: 0x00000000 0\n  \"item\": ")
+                + (c.type == B_STRING_TYPE     ? "CSTR"
+                        : c.type == B_REF_TYPE ? "RREF"
+                                               : "BOOL")
+                + ", 1 item\n    [0] " + c.dumped + "\n");
+    }
+
+    // Bytes that are a value of the type still read as one.
+    BMessage good;
+    const char inner[] = "/a\0b\0c";
+    good.AddData("ref", B_REF_TYPE, inner, sizeof(inner), false);
+    good.AddData("string", B_STRING_TYPE, "x\0y", 4, false);
+    good.AddData("bool", B_BOOL_TYPE, "\1", 1, true);
+    entry_ref ref;
+    EXPECT_EQ(good.FindRef("ref", &ref), B_OK);
+    EXPECT_EQ(ref, entry_ref("/a", "b"));
+    EXPECT_STREQ(good.FindString("string"), "x");
+    EXPECT_TRUE(good.FindBool("bool"));
+}

@@ -207,3 +207,25 @@ TEST_F(BitmapTest, DragHandsTheDisplayACopyAndTheDropTargetAnswersTheView)
     WaitForIdle(window);
     EXPECT_EQ(journal.Take(), std::vector<std::string> { "message source DDCP" });
 }
+
+TEST_F(BitmapTest, BitmapsTooLargeToHoldFailCleanly)
+{
+    const struct {
+        BRect bounds;
+        color_space space;
+        int32 bytesPerRow;
+    } cases[] = {
+        { BRect(0, 0, 32767, 32767), B_RGB32, B_ANY_BYTES_PER_ROW }, // 4 GiB: wraps to 0 in 32 bits
+        { BRect(0, 0, 32767, 16383), B_RGBA32, B_ANY_BYTES_PER_ROW }, // 2 GiB: one past int32
+        { BRect(0, 0, 99, 99), B_RGB32, 0x40000000 }, // a row stride that overflows
+        { BRect(0, 0, 32768, 0), B_CMAP8, B_ANY_BYTES_PER_ROW }, // wider than a bitmap may be
+        { BRect(0, 0, 3e9f, 0), B_RGB32, B_ANY_BYTES_PER_ROW },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bounds.right);
+        BBitmap bitmap(c.bounds, 0, c.space, c.bytesPerRow);
+        EXPECT_NE(bitmap.InitCheck(), B_OK);
+        EXPECT_FALSE(bitmap.IsValid());
+        EXPECT_EQ(bitmap.Bits(), nullptr);
+    }
+}

@@ -124,3 +124,43 @@ TEST_F(BitmapStreamTest, StreamOfADrawnBitmapHoldsWhatItsViewDrew)
     ASSERT_EQ(stream.DetachBitmap(&back), B_OK);
     EXPECT_EQ(back, &image);
 }
+
+TEST_F(BitmapStreamTest, HeadersOfBitmapsTooLargeToHoldAreRefused)
+{
+    const struct {
+        float right, bottom;
+        color_space colors;
+        uint32 rowBytes, dataSize;
+    } cases[] = {
+        { 16383, 32767, B_RGB32, 65536, 0x80000000u }, // 2 GiB: one past what a bitmap holds
+        { 32767, 32767, B_RGB32, 131072, 0 }, // 4 GiB, wrapped to 0 in 32 bits
+        { 99999, 0, B_CMAP8, 100000, 100000 }, // wider than a bitmap may be
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.right);
+        TranslatorBitmap header { B_TRANSLATOR_BITMAP, BRect(0, 0, c.right, c.bottom), c.rowBytes,
+            c.colors, c.dataSize };
+        uint8 bytes[32];
+        platform::EncodeTranslatorBitmap(header, bytes);
+        BBitmapStream stream;
+        EXPECT_LT(stream.Write(bytes, sizeof bytes), 0);
+        BBitmap* made = nullptr;
+        EXPECT_EQ(stream.DetachBitmap(&made), B_ERROR);
+    }
+}
+
+TEST_F(BitmapStreamTest, SeekingPastTheLargestOffsetIsRefused)
+{
+    std::unique_ptr<BBitmap> bitmap = MakeBitmap(B_RGB32);
+    BBitmapStream stream(bitmap.get());
+    ASSERT_EQ(stream.Seek(10, SEEK_SET), 10);
+    EXPECT_EQ(stream.Seek(INT64_MAX, SEEK_CUR), B_BAD_VALUE);
+    EXPECT_EQ(stream.Seek(INT64_MAX, SEEK_END), B_BAD_VALUE);
+    EXPECT_EQ(stream.Seek(INT64_MIN, SEEK_CUR), B_BAD_VALUE);
+    EXPECT_EQ(stream.Position(), 10);
+    EXPECT_EQ(stream.Seek(INT64_MAX, SEEK_SET), INT64_MAX);
+    char byte;
+    EXPECT_EQ(stream.Read(&byte, 1), 0);
+    BBitmap* back = nullptr;
+    stream.DetachBitmap(&back);
+}

@@ -12,7 +12,10 @@
 #include <TranslatorRoster.h>
 #include <Window.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -141,6 +144,47 @@ TEST_F(ConfigurationViewTest, ClickingACheckBoxWritesTheSettingAndChangesTheNext
     ASSERT_TRUE(test::Click(fWindow, "interlace"));
     test::WaitForIdle(fWindow);
     EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 0);
+}
+
+// When the settings cannot be written, what the user ticked still holds for
+// the files made in this session. (Only ways that stop root as well: the
+// tests may run as root, whom file modes do not stop.)
+TEST_F(ConfigurationViewTest, ATickedBoxHoldsForTheSessionWhenItsSettingCannotBeWritten)
+{
+    const std::string folder = fConfig + "/Whirligram";
+    const struct {
+        const char* what;
+        std::string blocker; // made as a file, or as a folder when it ends in '/'
+    } cases[] = {
+        { "the settings folder is a file", folder },
+        { "the settings file is a folder", folder + "/png-translator.settings/" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+        if (c.blocker.back() == '/') {
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(mkdir(c.blocker.c_str(), 0700), 0);
+        } else {
+            std::ofstream(c.blocker) << "in the way\n";
+        }
+        ASSERT_NE(Show(kPNG), nullptr);
+        ASSERT_TRUE(test::Click(fWindow, "interlace"));
+        test::WaitForIdle(fWindow);
+        EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 1);
+        EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 1); // and again: it is not reloaded
+
+        // Once the way is clear the next change is written, and the file
+        // counts again.
+        ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+        ASSERT_TRUE(test::Click(fWindow, "interlace"));
+        test::WaitForIdle(fWindow);
+        EXPECT_NE(ReadSettings("png-translator.settings").find("interlace=0\n"), std::string::npos);
+        EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 0);
+        if (fWindow->Lock())
+            fWindow->Quit();
+        fWindow = nullptr;
+    }
 }
 
 TEST_F(ConfigurationViewTest, MovingASliderWritesItsValue)

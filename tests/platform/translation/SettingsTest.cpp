@@ -4,6 +4,13 @@
 
 #include "translation/TranslatorSettings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 namespace {
 
 std::string TranslateWith(translator_id id, uint32 type)
@@ -86,4 +93,23 @@ TEST_F(SettingsTest, SetValueWritesAFileThatLoadReadsBack)
     again.Load();
     EXPECT_EQ(again.Value("level"), 7);
     EXPECT_EQ(settings.FilePath(), fConfig + "/Whirligram/test.settings");
+}
+
+TEST_F(SettingsTest, AFifoAsTheSettingsFileGivesTheDefaultsWithoutBlocking)
+{
+    std::string defaults = TranslateWith(kPNG, B_PNG_FORMAT);
+    WriteSettings("png-translator.settings", "");
+    std::string path = fConfig + "/Whirligram/png-translator.settings";
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+
+    auto translated
+        = std::async(std::launch::async, [] { return TranslateWith(kPNG, B_PNG_FORMAT); });
+    if (translated.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "timed out: translating with a FIFO as the settings file still blocks "
+                         "after 20 s";
+        // Opening the other end and closing it lets the blocked reader go.
+        close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(translated.get(), defaults);
 }
