@@ -16,6 +16,8 @@
 #include <TextControl.h>
 #include <TextView.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -302,6 +304,21 @@ void FilePanelWindow::SetButtonLabel(file_panel_button button, const char* label
 
 void FilePanelWindow::Show()
 {
+    // The first Show takes the lock that the thread then takes over;
+    // BFilePanel holds it for the later ones.
+    if (!IsLocked())
+        Lock();
+    if (IsHidden()) {
+        // The panel is a dialog of the window it answers, and comes up
+        // centred over it, as desktops place dialogs (but not above the
+        // screen's top left); with no such window it stays where it is.
+        BRect owner;
+        if (AttachToWindowOf(fTarget, &owner)) {
+            const BRect frame = Frame();
+            MoveTo(std::max(0.0f, std::round((owner.left + owner.right - frame.Width()) / 2)),
+                std::max(0.0f, std::round((owner.top + owner.bottom - frame.Height()) / 2)));
+        }
+    }
     BWindow::Show();
     PostMessage(kMsgShown);
 }
