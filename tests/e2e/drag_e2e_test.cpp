@@ -231,12 +231,16 @@ protected:
     Geometry fProgramGeometry;
 };
 
-TEST_F(ProgramFixture, WindowsShowTheIconTheExecutableCarries)
+TEST_F(ProgramFixture, WindowsCarryTheProgramsNameAndEveryIconSizeOfTheExecutable)
 {
-    std::vector<uint32> icon;
-    ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, 32), B_OK);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    // As numbers: width, height, then one 0xAARRGGBB a pixel.
+    // Task bars and docks name the program by its class, and match it with
+    // the desktop entry's StartupWMClass.
+    EXPECT_NE(X("xprop -id " + fProgramWindow + " WM_CLASS")
+                  .find("WM_CLASS(STRING) = \"whirligram\", \"Whirligram\""),
+        std::string::npos);
+
+    // As numbers: width, height, then one 0xAARRGGBB a pixel, for each size.
     std::string text = X("xprop -id " + fProgramWindow + " -f _NET_WM_ICON 32c _NET_WM_ICON");
     const size_t equals = text.find('=');
     ASSERT_NE(equals, std::string::npos) << text;
@@ -245,13 +249,21 @@ TEST_F(ProgramFixture, WindowsShowTheIconTheExecutableCarries)
     std::string number;
     while (std::getline(numbers, number, ','))
         values.push_back(std::stoul(number));
-    ASSERT_EQ(values.size(), 2u + 32 * 32) << text.substr(0, 200);
-    EXPECT_EQ(values[0], 32u);
-    EXPECT_EQ(values[1], 32u);
-    int differing = 0;
-    for (size_t i = 0; i < icon.size(); i++)
-        differing += values[2 + i] != icon[i];
-    EXPECT_EQ(differing, 0);
+    std::vector<int> sizes;
+    for (size_t at = 0; at + 2 <= values.size();) {
+        const size_t width = values[at], height = values[at + 1];
+        ASSERT_EQ(width, height);
+        ASSERT_LE(at + 2 + width * height, values.size()) << "a size cut short";
+        std::vector<uint32> icon;
+        ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, int(width)), B_OK) << width;
+        int differing = 0;
+        for (size_t i = 0; i < icon.size(); i++)
+            differing += values[at + 2 + i] != icon[i];
+        EXPECT_EQ(differing, 0) << width << " px";
+        sizes.push_back(int(width));
+        at += 2 + width * height;
+    }
+    EXPECT_EQ(sizes, (std::vector<int> { 16, 32, 48 }));
 }
 
 // A file manager that speaks Direct Save, as a user would start it.
