@@ -315,8 +315,8 @@ void FilePanelWindow::Show()
         BRect owner;
         if (AttachToWindowOf(fTarget, &owner)) {
             const BRect frame = Frame();
-            MoveTo(std::max(0.0f, std::round((owner.left + owner.right - frame.Width()) / 2)),
-                std::max(0.0f, std::round((owner.top + owner.bottom - frame.Height()) / 2)));
+            MoveTo(std::max(0.0f, owner.left + std::floor((owner.Width() - frame.Width()) / 2)),
+                std::max(0.0f, owner.top + std::floor((owner.Height() - frame.Height()) / 2)));
         }
     }
     BWindow::Show();

@@ -2,6 +2,7 @@
 // that speaks Direct Save: a drag from the canvas into the file manager's
 // folder window leaves a TGA file there, and a second drop does not write
 // over the first. Also the icon the program's windows show.
+#include "Child.h"
 #include "storage/ResourcesOwnIcon.h"
 #include "Xvfb.h"
 
@@ -43,20 +44,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
     return condition();
 }
 
-// The executable of that name on PATH, or "".
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -65,78 +52,8 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-// A program started in a process group of its own, so that it and every
-// helper it starts end with it; output goes to a file in logFolder. An
-// environment entry with an empty value removes that variable.
-class Child {
-public:
-    Child(const std::vector<std::string>& arguments,
-        const std::vector<std::pair<std::string, std::string>>& environment,
-        const std::string& logFolder, const std::string& logName)
-        : fLog(logFolder + "/" + logName + ".log")
-    {
-        // Everything the child needs is made before the fork.
-        std::vector<std::string> entries;
-        for (char** e = environ; *e; e++) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const auto& [name, value] : environment)
-                replaced = replaced || entry.rfind(name + "=", 0) == 0;
-            if (!replaced)
-                entries.push_back(entry);
-        }
-        for (const auto& [name, value] : environment) {
-            if (!value.empty())
-                entries.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp, argv;
-        for (std::string& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = arguments;
-        for (std::string& argument : args)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int log = open(fLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-
-        fPid = fork();
-        if (fPid == 0) {
-            setpgid(0, 0);
-            dup2(null, 0);
-            dup2(log, 1);
-            dup2(log, 2);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        if (fPid > 0)
-            setpgid(fPid, fPid); // either side may be first
-        close(log);
-        close(null);
-    }
-
-    ~Child() { Stop(); }
-
-    // Ends the whole group: politely, then for sure.
-    void Stop()
-    {
-        if (fPid <= 0)
-            return;
-        kill(-fPid, SIGTERM);
-        const bool ended = WaitFor([&] { return waitpid(fPid, nullptr, WNOHANG) == fPid; }, 3000);
-        kill(-fPid, SIGKILL);
-        if (!ended)
-            waitpid(fPid, nullptr, 0);
-        fPid = -1;
-    }
-
-    bool Running() { return fPid > 0 && waitpid(fPid, nullptr, WNOHANG) == 0; }
-    std::string Log() const { return ReadAll(fLog); }
-
-private:
-    pid_t fPid = -1;
-    std::string fLog;
-};
+using test::Child;
+using test::FindOnPath;
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;

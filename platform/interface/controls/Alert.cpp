@@ -368,8 +368,12 @@ void BAlert::_TakeFocus()
 
 void BAlert::_Close()
 {
+    // Off the screen first, so that the window manager has moved the focus
+    // away from the alert by itself before it hears where it should go.
     // Posted, not done here: the window that had the focus may be the one
     // whose thread waits in Go() with its lock held.
+    if (!IsHidden())
+        Hide();
     if (fFocusOwner.IsValid() && fFocusOwner != BMessenger(this))
         fFocusOwner.SendMessage(platform::kMsgActivateWindow);
     Quit();

@@ -393,3 +393,37 @@ TEST_F(FilePanelTest, ScrollBarsFollowTheListAndKeepTheSelectionInSight)
     EXPECT_EQ(TextOf("CountVw"), "65 items");
     test::WritePNG(WHIRLIGRAM_BINARY_DIR "/filepanel_scrolled.png", window);
 }
+
+// A panel that answers a window is that window's dialog: above it, centred
+// over it, and brought to the front with the keyboard when it is shown
+// again while it shows.
+TEST(FilePanelOfAWindow, IsItsDialogCentredOverItAndComesToTheFrontWhenShownAgain)
+{
+    test::StartHeadlessApp("application/x-vnd.whirligram-filepanel-test");
+    BWindow* owner = new BWindow(BRect(100, 100, 700, 630), "Owner", B_TITLED_WINDOW, 0);
+    BMessenger ownerMessenger(owner);
+    owner->Show();
+    ASSERT_TRUE(test::WaitForIdle(owner));
+    {
+        BMessenger target(owner);
+        BFilePanel panel(B_SAVE_PANEL, &target);
+        BWindow* window = panel.Window();
+        panel.Show();
+        ASSERT_TRUE(test::WaitForIdle(window));
+        platform::HeadlessWindow* native = test::NativeOf(window);
+        EXPECT_EQ(native->TransientFor(), owner->NativeWindow());
+        EXPECT_EQ(native->Settings().kind, platform::NativeWindowKind::kDialog);
+        // 560 x 390 over 601 x 531 at (100, 100).
+        EXPECT_EQ(native->Settings().x, 120);
+        EXPECT_EQ(native->Settings().y, 170);
+        EXPECT_TRUE(native->IsActive());
+
+        owner->Activate();
+        ASSERT_TRUE(WaitUntil([&] { return test::NativeOf(owner)->IsActive(); }));
+        EXPECT_FALSE(native->IsActive());
+        panel.Show();
+        EXPECT_TRUE(WaitUntil([&] { return native->IsActive(); }));
+    }
+    if (ownerMessenger.LockTarget())
+        owner->Quit();
+}
