@@ -394,6 +394,23 @@ TEST_F(FilePanelTest, ScrollBarsFollowTheListAndKeepTheSelectionInSight)
     test::WritePNG(WHIRLIGRAM_BINARY_DIR "/filepanel_scrolled.png", window);
 }
 
+// The folder is read when the panel shows, not when it is made (the
+// program makes its panel at start), and links count as what they lead to.
+TEST_F(FilePanelTest, TheFolderIsListedWhenShownAndLinksCountAsWhatTheyLeadTo)
+{
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(TextOf("CountVw"), "");
+    std::filesystem::create_directory_symlink(folder / "zeta", folder / "to-folder");
+    std::filesystem::create_symlink(folder / "b.txt", folder / "to-file");
+    std::filesystem::create_symlink(folder / "missing", folder / "dangling");
+    ASSERT_NO_FATAL_FAILURE(ShowPanel());
+    // Folders first, then files, each sorted without regard to case.
+    EXPECT_EQ(Listed(),
+        (std::vector<std::string> {
+            "Alpha", "to-folder", "zeta", "A.png", "b.txt", "dangling", "to-file" }));
+    EXPECT_EQ(TextOf("CountVw"), "7 items");
+}
+
 // A panel that answers a window is that window's dialog: above it, centred
 // over it, and brought to the front with the keyboard when it is shown
 // again while it shows.
