@@ -231,6 +231,7 @@ private:
     void _ApplyFlagsToNative();
     void _NoteActivation(bool active);
     void _AttachToOwner();
+    void _HandDialogsOn();
 
     std::string fTitle;
     BRect fFrame;
@@ -254,6 +255,9 @@ private:
     std::unique_ptr<platform::NativeWindow> fNative;
     // Only ever compared with null: the parent may go first.
     BWindow* fTransientFor = nullptr;
+    // The windows that became this one's dialogs; handed on to this
+    // window's own parent when it hides.
+    std::vector<BMessenger> fDialogs;
 
     // Read by IsHidden() from any thread (a panel's owner asks whether it is
     // showing without holding the panel's lock), so it is atomic.

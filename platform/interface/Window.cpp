@@ -294,9 +294,32 @@ void BWindow::Hide()
     platform::KillPoint();
     if (!Lock())
         return;
-    if (++fShowLevel == 1 && fNative != nullptr)
-        fNative->Hide();
+    if (++fShowLevel == 1) {
+        if (fNative != nullptr)
+            fNative->Hide();
+        _HandDialogsOn();
+    }
     Unlock();
+}
+
+void BWindow::_HandDialogsOn()
+{
+    // A window manager keeps the dialog of a hidden window below every
+    // other window: a settings window left open after its panel closed
+    // would vanish behind the main window. It becomes a dialog of this
+    // window's own parent instead (or a window of its own).
+    std::vector<BMessenger> dialogs;
+    dialogs.swap(fDialogs);
+    for (const BMessenger& dialog : dialogs) {
+        if (dialog.LockTargetWithTimeout(100000) != B_OK)
+            continue;
+        BLooper* looper = nullptr;
+        dialog.Target(&looper);
+        if (auto* window = dynamic_cast<BWindow*>(looper);
+            window != nullptr && window->fTransientFor == this)
+            window->SetTransientFor(fTransientFor);
+        looper->Unlock();
+    }
 }
 
 void BWindow::Activate(bool active)
@@ -528,6 +551,10 @@ bool BWindow::AttachToWindowOf(const BMessenger& owner, BRect* ownerFrame)
         if (ownerFrame != nullptr)
             *ownerFrame = parent->Frame();
         SetTransientFor(parent);
+        // Under the parent's lock, which guards its list.
+        if (std::find(parent->fDialogs.begin(), parent->fDialogs.end(), BMessenger(this))
+            == parent->fDialogs.end())
+            parent->fDialogs.push_back(BMessenger(this));
     }
     if (looper != nullptr)
         looper->Unlock();
