@@ -238,14 +238,17 @@ protected:
         fs::permissions(fScratch + "/runtime", fs::perms::owner_all);
         fs::create_directory(fFolder);
 
-        // The file manager sees none of the user's settings.
+        // The file manager sees none of the user's settings, and starts no
+        // virtual file systems (whose FUSE mount in the runtime folder would
+        // outlive it).
         std::vector<std::string> arguments = { session, "--", executable };
         for (const std::string& argument : manager.arguments(fFolder))
             arguments.push_back(argument);
         Child& manager_process = Start(arguments,
             { { "HOME", fScratch + "/home" }, { "XDG_CONFIG_HOME", fScratch + "/config" },
                 { "XDG_CACHE_HOME", fScratch + "/cache" }, { "XDG_DATA_HOME", fScratch + "/data" },
-                { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" } },
+                { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" },
+                { "GIO_USE_VFS", "local" }, { "GVFS_DISABLE_FUSE", "1" } },
             manager.executable);
         const std::string search = std::string("--class ") + manager.windowClass;
         ASSERT_TRUE(WaitFor([&] {

@@ -325,16 +325,25 @@ void HeadlessWindow::UserResizeTo(int32 width, int32 height)
 
 void HeadlessWindow::SetActive(bool active)
 {
-    {
-        std::lock_guard<std::mutex> guard(fLock);
-        if (fActive == active)
-            return;
-        fActive = active;
-    }
+    if (ChangeActive(active))
+        TellActive(fTarget, active);
+}
+
+bool HeadlessWindow::ChangeActive(bool active)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fActive == active)
+        return false;
+    fActive = active;
+    return true;
+}
+
+void HeadlessWindow::TellActive(const BMessenger& target, bool active)
+{
     BMessage message(B_WINDOW_ACTIVATED);
     message.AddInt64("when", system_time());
     message.AddBool("active", active);
-    fTarget.SendMessage(&message);
+    target.SendMessage(&message);
 }
 
 void HeadlessWindow::Dismiss()
@@ -376,16 +385,19 @@ void HeadlessDisplay::WindowGone(HeadlessWindow* window)
 
 void HeadlessDisplay::WindowActivated(HeadlessWindow* window)
 {
-    std::vector<HeadlessWindow*> others;
+    // The others change under the display's lock, which keeps them from
+    // going meanwhile (a window leaves the list before it is deleted);
+    // they are told after it, through their messengers, which outlive them.
+    std::vector<BMessenger> deactivated;
     {
         std::lock_guard<std::mutex> guard(fLock);
         for (HeadlessWindow* other : fWindows) {
-            if (other != window)
-                others.push_back(other);
+            if (other != window && other->ChangeActive(false))
+                deactivated.push_back(other->Target());
         }
     }
-    for (HeadlessWindow* other : others)
-        other->SetActive(false);
+    for (const BMessenger& target : deactivated)
+        HeadlessWindow::TellActive(target, false);
     window->SetActive(true);
 }
 

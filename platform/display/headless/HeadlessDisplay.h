@@ -79,6 +79,9 @@ public:
     void UserMoveTo(int32 x, int32 y);
     void UserResizeTo(int32 width, int32 height);
     void SetActive(bool active);
+    // The state alone (true when it changed), and the message that tells it.
+    bool ChangeActive(bool active);
+    static void TellActive(const BMessenger& target, bool active);
     // A popup closed by a click elsewhere.
     void Dismiss();
 
