@@ -8,6 +8,7 @@
 #include <Resources.h>
 
 #include "storage/ResourcesFormat.h"
+#include "storage/ResourcesOwnIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,53 @@ TEST(Resources, WritingTheResourcesAgainReplacesThem)
     BResources resources;
     ASSERT_EQ(resources.SetTo(copy.c_str()), B_OK);
     EXPECT_EQ(resources.CountResources(), kCarriedCount);
+    std::remove(copy.c_str());
+}
+
+// A full-colour icon is found beside the definition or in a folder given
+// with -I; one that is missing or of another size stops the build and says
+// why.
+TEST(Resources, ImagesAreFoundInTheSearchFoldersAndMustHaveTheirSize)
+{
+    const std::string copy = ScratchName("image-carrier");
+    const std::vector<uint8> original = ReadBytes(kCarrier);
+    const std::string icons = WHIRLIGRAM_BINARY_DIR "/icons";
+    struct Case {
+        const char* item;
+        bool search;
+        const char* says; // empty when it succeeds
+    } cases[] = {
+        { "image \"whirligram-48.png\" 48", true, "" },
+        { "image \"whirligram-48.png\" 48", false, "whirligram-48.png" },
+        { "image \"whirligram-48.png\" 32", true, "is not 32 x 32" },
+        { "image \"whirligram-48.png\" 300", true, "1 to 256 pixels" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const std::string definition = ScratchName("image.rdef");
+        std::ofstream(definition) << "resource 'ARGB' 48 \"ICON:48\" {\n    " << c.item << "\n}\n";
+        std::ofstream(copy, std::ios::binary)
+            .write(reinterpret_cast<const char*>(original.data()), original.size());
+        const std::string command = std::string(WHIRLIGRAM_BINARY_DIR "/tools/rescompile ")
+            + (c.search ? "-I " + icons + " " : "") + "append " + definition + " " + copy + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            output += buffer;
+        const int status = pclose(pipe);
+        if (c.says[0] == 0) {
+            EXPECT_EQ(status, 0) << output;
+            std::vector<uint32> argb;
+            EXPECT_EQ(platform::LoadIconFromFile(copy.c_str(), argb, 48), B_OK);
+            EXPECT_EQ(argb.size(), 48u * 48u);
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        }
+        std::remove(definition.c_str());
+    }
     std::remove(copy.c_str());
 }
 
