@@ -1,5 +1,8 @@
 // rescompile: builds the resources an executable carries, from the text in resources/.
 //
+//   rescompile [-I FOLDER]... COMMAND ...     files a definition names are looked for
+//                                             beside it, then in each FOLDER in turn
+//                                             (icons drawn at build time)
 //   rescompile append DEFINITION EXECUTABLE   write the resources after the ELF image,
 //                                             replacing any that were there
 //   rescompile link DEFINITION -- LINK COMMAND...
@@ -20,6 +23,8 @@
 //     version major middle minor variety internal "short" "long"
 //                              a 340-byte version record
 //     icon "file" size         a size x size pixel grid (see below), one byte a pixel
+//     image "file.png" size    a size x size PNG as 0xAARRGGBB values (straight
+//                              alpha), four bytes each, little-endian
 // Numbers may be decimal, 0x hexadecimal, or one of the named constants
 // below. '#' starts a comment; "text" knows \" \\ \n and \t.
 //
@@ -77,6 +82,22 @@ std::string FolderOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The folders given with -I, searched after the definition's own.
+std::vector<std::string> sSearchFolders;
+
+// The file a definition names: beside the definition, or in a search folder.
+std::string FindFile(const std::string& definitionPath, const std::string& name)
+{
+    std::vector<std::string> folders { FolderOf(definitionPath) };
+    folders.insert(folders.end(), sSearchFolders.begin(), sSearchFolders.end());
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/" + name;
+        if (::access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return folders.front() + "/" + name; // fails to open, naming the usual place
 }
 
 const std::map<std::string, uint32> kConstants = {
@@ -163,6 +184,24 @@ Icon ReadIcon(const std::string& path)
     if (icon.width == 0 || int(icon.pixels.size()) != icon.width * icon.height)
         Fail(path, "the pixel grid is missing or too short");
     return icon;
+}
+
+// A PNG's pixels as the little-endian 0xAARRGGBB words the display takes.
+std::vector<uint8> ReadPngPixels(const std::string& path, int size)
+{
+    png_image image {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        Fail(path, image.message);
+    if (int(image.width) != size || int(image.height) != size) {
+        png_image_free(&image);
+        Fail(path, "is not " + std::to_string(size) + " x " + std::to_string(size));
+    }
+    image.format = PNG_FORMAT_BGRA; // B, G, R, A in memory: 0xAARRGGBB little-endian
+    std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        Fail(path, image.message);
+    return pixels;
 }
 
 // libpng reports errors by longjmp, so nothing here may need a destructor.
@@ -385,7 +424,7 @@ Definition ReadDefinition(const std::string& path)
         for (Token item = lexer.Next(); item.kind != Token::Close; item = lexer.Next()) {
             std::string where = lexer.Where(item.line);
             if (item.kind != Token::Word)
-                Fail(where, "expected string, uint32, version, icon or '}'");
+                Fail(where, "expected string, uint32, version, icon, image or '}'");
             if (item.text == "string") {
                 std::string text = expect(Token::Text, "a quoted text").text;
                 entry.data.insert(entry.data.end(), text.begin(), text.end());
@@ -408,11 +447,18 @@ Definition ReadDefinition(const std::string& path)
             } else if (item.text == "icon") {
                 std::string file = expect(Token::Text, "the icon file in quotes").text;
                 uint32 size = number();
-                Icon icon = ReadIcon(FolderOf(path) + "/" + file);
+                Icon icon = ReadIcon(FindFile(path, file));
                 if (icon.width != int(size) || icon.height != int(size))
                     Fail(where,
                         file + " is not " + std::to_string(size) + " x " + std::to_string(size));
                 entry.data.insert(entry.data.end(), icon.pixels.begin(), icon.pixels.end());
+            } else if (item.text == "image") {
+                std::string file = expect(Token::Text, "the PNG file in quotes").text;
+                uint32 size = number();
+                if (size < 1 || size > 256)
+                    Fail(where, "an image is 1 to 256 pixels wide");
+                std::vector<uint8> pixels = ReadPngPixels(FindFile(path, file), int(size));
+                entry.data.insert(entry.data.end(), pixels.begin(), pixels.end());
             } else {
                 Fail(where, "unknown item '" + item.text + "'");
             }
@@ -559,10 +605,10 @@ int LinkThenAppend(const std::string& definitionPath, int argc, char** argv)
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: rescompile append DEFINITION EXECUTABLE\n"
-        "       rescompile link DEFINITION -- LINK COMMAND...\n"
+        "usage: rescompile [-I FOLDER]... append DEFINITION EXECUTABLE\n"
+        "       rescompile [-I FOLDER]... link DEFINITION -- LINK COMMAND...\n"
         "       rescompile png ICON OUTPUT\n"
-        "       rescompile fill DEFINITION TEMPLATE OUTPUT\n");
+        "       rescompile [-I FOLDER]... fill DEFINITION TEMPLATE OUTPUT\n");
     return 2;
 }
 
@@ -570,6 +616,12 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    while (argc >= 3 && std::strcmp(argv[1], "-I") == 0) {
+        sSearchFolders.push_back(argv[2]);
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2)
         return Usage();
     std::string command = argv[1];

@@ -88,6 +88,14 @@ struct NativeWindowSettings {
     int32 minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
 };
 
+// One size of a window's icon: one 0xAARRGGBB value a pixel (straight
+// alpha), row by row from the top left.
+struct NativeIcon {
+    int32 width = 0;
+    int32 height = 0;
+    std::vector<uint32> argb;
+};
+
 // The pixels of one dirty area: a window's whole backing store (B, G, R, A,
 // 32 bits a pixel) and the rectangles of it that changed. Borrowed for the
 // call: the display copies what it needs before it returns.
@@ -113,6 +121,9 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual void Minimize(bool minimize) = 0;
+    // Raises the window and gives it the keyboard: through the window
+    // manager when there is one (as a pager asks for it, which focus
+    // stealing prevention lets through), or directly when there is none.
     virtual void Activate() = 0;
     // Content top-left in screen units, content size in units.
     virtual void MoveTo(int32 x, int32 y) = 0;
@@ -123,8 +134,9 @@ public:
         = 0;
     // Kept above parent and closed with it (alerts, panels); null for none.
     virtual void SetTransientFor(NativeWindow* parent) = 0;
-    // One 0xAARRGGBB value a pixel, row by row.
-    virtual void SetIcon(int32 width, int32 height, const uint32* argb) = 0;
+    // Every size of the icon the window offers (a task bar picks the one
+    // that fits); empty for none. The display keeps its own copy.
+    virtual void SetIcons(const std::vector<NativeIcon>& icons) = 0;
 
     // Copies the dirty areas; returns once the pixels have been read, so the
     // caller may draw again at once.

@@ -9,6 +9,10 @@
 // stops answering until the alert is dismissed. A thread killed while it
 // waits in Go() ends there and the alert closes. Go(BInvoker*) returns at
 // once and later sends the invoker's message with "which" (int32) added.
+//
+// The alert is a dialog of the window whose thread calls Go() (or else of
+// the window the user was in); it takes the keyboard when it comes up and
+// gives it back to the window that had it when it closes.
 #pragma once
 
 #include <InterfaceDefs.h>
@@ -47,6 +51,9 @@ public:
 
 private:
     void _Press(int32 index);
+    void _TakeFocus();
+    // Gives the keyboard back and quits.
+    void _Close();
 
     platform::AlertView* fView = nullptr;
     BButton* fButtons[3] = {};
@@ -57,4 +64,6 @@ private:
     BInvoker* fInvoker = nullptr;
     // Looks now and then whether the thread in Go() was killed.
     std::unique_ptr<BMessageRunner> fWatch;
+    // The window that had the keyboard when the alert was shown.
+    BMessenger fFocusOwner;
 };

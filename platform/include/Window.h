@@ -21,6 +21,7 @@
 
 #include <InterfaceDefs.h>
 #include <Looper.h>
+#include <Messenger.h>
 #include <Rect.h>
 
 #include <atomic>
@@ -153,10 +154,15 @@ public:
     status_t SetFlags(uint32 flags);
     uint32 Workspaces() const { return fWorkspaces; }
     void SetWorkspaces(uint32 workspaces);
-    // Keeps this window above parent and closes it with it (alerts).
+    // The layer's own: makes this window a dialog of parent (kept above it,
+    // typed as a dialog for the window manager, closed with it); null makes
+    // it a window of its own again.
     void SetTransientFor(BWindow* parent);
-    // The window's icon: width x height pixels, one 0xAARRGGBB value each.
-    void SetIcon(int32 width, int32 height, const uint32* argb);
+    // The same for the window that owner's handler belongs to, which is
+    // locked briefly; ownerFrame (may be null) gets that window's frame.
+    // False, and nothing changes, when owner is no window, is this window,
+    // or does not answer within a tenth of a second.
+    bool AttachToWindowOf(const BMessenger& owner, BRect* ownerFrame = nullptr);
 
     // Views
     void AddChild(BView* child, BView* before = nullptr);
@@ -224,7 +230,8 @@ private:
     void _UpdatePulse();
     void _ApplyFlagsToNative();
     void _NoteActivation(bool active);
-    void _AttachToActiveWindow();
+    void _AttachToOwner();
+    void _HandDialogsOn();
 
     std::string fTitle;
     BRect fFrame;
@@ -246,7 +253,11 @@ private:
 
     std::unique_ptr<platform::ViewCanvas> fCanvas;
     std::unique_ptr<platform::NativeWindow> fNative;
+    // Only ever compared with null: the parent may go first.
     BWindow* fTransientFor = nullptr;
+    // The windows that became this one's dialogs; handed on to this
+    // window's own parent when it hides.
+    std::vector<BMessenger> fDialogs;
 
     // Read by IsHidden() from any thread (a panel's owner asks whether it is
     // showing without holding the panel's lock), so it is atomic.

@@ -7,6 +7,7 @@
 #include "interface/ButtonHooks.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
+#include "interface/WindowActivation.h"
 #include "kernel/KillPoint.h"
 #include "storage/ResourcesOwnIcon.h"
 
@@ -44,23 +45,28 @@ using platform::PixelRegion;
 namespace {
 
 // The window of the program that was activated last, for dialogs to stay
-// above.
+// above and for the focus to go back to.
 std::mutex sActiveLock;
 BMessenger sActiveWindow;
 
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
 
-// The large icon the executable carries, read once for all its windows;
-// empty when it carries none.
-const std::vector<uint32>& OwnIcon()
+// The icons the executable carries, in every size it has, read once for
+// all its windows; empty when it carries none.
+const std::vector<platform::NativeIcon>& OwnIcons()
 {
-    static const std::vector<uint32> icon = [] {
-        std::vector<uint32> argb;
-        if (platform::LoadOwnIcon(argb, 32) != B_OK)
-            argb.clear();
-        return argb;
+    static const std::vector<platform::NativeIcon> icons = [] {
+        std::vector<platform::NativeIcon> found;
+        for (int size : platform::kOwnIconSizes) {
+            platform::NativeIcon icon;
+            if (platform::LoadOwnIcon(icon.argb, size) != B_OK)
+                continue;
+            icon.width = icon.height = size;
+            found.push_back(std::move(icon));
+        }
+        return found;
     }();
-    return icon;
+    return icons;
 }
 
 void LookAndFeelOf(window_type type, window_look* look, window_feel* feel)
@@ -113,6 +119,12 @@ int32 PixelCount(float extent)
 }
 
 } // namespace
+
+BMessenger platform::LastActiveWindow()
+{
+    std::lock_guard<std::mutex> guard(sActiveLock);
+    return sActiveWindow;
+}
 
 void* BWindow::operator new(std::size_t size) noexcept
 {
@@ -187,8 +199,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     settings.title = fTitle;
     fNative = display->CreateWindow(settings, BMessenger(this));
     _ApplyFlagsToNative();
-    if (const std::vector<uint32>& icon = OwnIcon(); !icon.empty())
-        SetIcon(32, 32, icon.data());
+    if (fNative != nullptr && !OwnIcons().empty())
+        fNative->SetIcons(OwnIcons());
 
     platform::RegisterWindow(this, this);
 }
@@ -254,11 +266,8 @@ void BWindow::Show()
         // The thread that made the window holds its lock until Run().
         if (!IsLocked())
             Lock();
-        // A dialog that nobody placed belongs to the window the user was in
-        // (asked before this window takes the focus from it).
-        if (fTransientFor == nullptr
-            && (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK))
-            _AttachToActiveWindow();
+        if (fTransientFor == nullptr)
+            _AttachToOwner();
         if (--fShowLevel == 0) {
             if (fNative != nullptr)
                 fNative->Show();
@@ -285,9 +294,32 @@ void BWindow::Hide()
     platform::KillPoint();
     if (!Lock())
         return;
-    if (++fShowLevel == 1 && fNative != nullptr)
-        fNative->Hide();
+    if (++fShowLevel == 1) {
+        if (fNative != nullptr)
+            fNative->Hide();
+        _HandDialogsOn();
+    }
     Unlock();
+}
+
+void BWindow::_HandDialogsOn()
+{
+    // A window manager keeps the dialog of a hidden window below every
+    // other window: a settings window left open after its panel closed
+    // would vanish behind the main window. It becomes a dialog of this
+    // window's own parent instead (or a window of its own).
+    std::vector<BMessenger> dialogs;
+    dialogs.swap(fDialogs);
+    for (const BMessenger& dialog : dialogs) {
+        if (dialog.LockTargetWithTimeout(100000) != B_OK)
+            continue;
+        BLooper* looper = nullptr;
+        dialog.Target(&looper);
+        if (auto* window = dynamic_cast<BWindow*>(looper);
+            window != nullptr && window->fTransientFor == this)
+            window->SetTransientFor(fTransientFor);
+        looper->Unlock();
+    }
 }
 
 void BWindow::Activate(bool active)
@@ -467,7 +499,7 @@ void BWindow::_ApplyFlagsToNative()
     else if (fLook == B_BORDERED_WINDOW_LOOK || fLook == B_NO_BORDER_WINDOW_LOOK)
         settings.kind = platform::NativeWindowKind::kBorderless;
     else if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK
-        || fLook == B_FLOATING_WINDOW_LOOK)
+        || fLook == B_FLOATING_WINDOW_LOOK || fTransientFor != nullptr)
         settings.kind = platform::NativeWindowKind::kDialog;
     settings.x = int32(fFrame.left);
     settings.y = int32(fFrame.top);
@@ -495,27 +527,48 @@ void BWindow::_NoteActivation(bool active)
         sActiveWindow = BMessenger(this);
 }
 
-void BWindow::_AttachToActiveWindow()
+void BWindow::_AttachToOwner()
 {
-    BMessenger active;
-    {
-        std::lock_guard<std::mutex> guard(sActiveLock);
-        active = sActiveWindow;
+    if (fFeel == B_POPUP_MENU_WINDOW_FEEL || fLook == B_BORDERED_WINDOW_LOOK
+        || fLook == B_NO_BORDER_WINDOW_LOOK)
+        return;
+    if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK) {
+        // A dialog that nobody placed belongs to the window the user was in
+        // (asked before this window takes the focus from it).
+        AttachToWindowOf(platform::LastActiveWindow());
+        return;
     }
-    if (!active.IsValid() || active == BMessenger(this))
-        return;
-    // Briefly, so that two windows showing dialogs for each other cannot
-    // hold each other up.
-    if (active.LockTargetWithTimeout(100000) != B_OK)
-        return;
-    BLooper* looper = nullptr;
-    active.Target(&looper);
-    if (BWindow* parent = dynamic_cast<BWindow*>(looper))
-        SetTransientFor(parent);
-    if (looper != nullptr)
-        looper->Unlock();
+    // A window opened by another window's code (a settings window behind a
+    // panel's button) is that window's dialog, as a desktop shows it: above
+    // it, and not in the task bar as a program of its own.
+    if (auto* opener = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))))
+        AttachToWindowOf(BMessenger(opener));
 }
 
+bool BWindow::AttachToWindowOf(const BMessenger& owner, BRect* ownerFrame)
+{
+    if (!owner.IsValid() || owner == BMessenger(this))
+        return false;
+    // Briefly, so that two windows showing dialogs for each other cannot
+    // hold each other up.
+    if (owner.LockTargetWithTimeout(100000) != B_OK)
+        return false;
+    BLooper* looper = nullptr;
+    owner.Target(&looper);
+    BWindow* parent = dynamic_cast<BWindow*>(looper);
+    if (parent != nullptr && parent != this) {
+        if (ownerFrame != nullptr)
+            *ownerFrame = parent->Frame();
+        SetTransientFor(parent);
+        // Under the parent's lock, which guards its list.
+        if (std::find(parent->fDialogs.begin(), parent->fDialogs.end(), BMessenger(this))
+            == parent->fDialogs.end())
+            parent->fDialogs.push_back(BMessenger(this));
+    }
+    if (looper != nullptr)
+        looper->Unlock();
+    return parent != nullptr && parent != this;
+}
 void BWindow::SetWorkspaces(uint32 workspaces)
 {
     const uint32 old = fWorkspaces;
@@ -529,12 +582,8 @@ void BWindow::SetTransientFor(BWindow* parent)
     fTransientFor = parent;
     if (fNative != nullptr)
         fNative->SetTransientFor(parent != nullptr ? parent->NativeWindow() : nullptr);
-}
-
-void BWindow::SetIcon(int32 width, int32 height, const uint32* argb)
-{
-    if (fNative != nullptr && argb != nullptr && width > 0 && height > 0)
-        fNative->SetIcon(width, height, argb);
+    // A titled window becomes a dialog with it.
+    _ApplyFlagsToNative();
 }
 
 // Views

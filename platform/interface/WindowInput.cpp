@@ -15,6 +15,7 @@
 
 #include "interface/ButtonHooks.h"
 #include "interface/ViewCanvas.h"
+#include "interface/WindowActivation.h"
 #include "kernel/KillPoint.h"
 
 #include <AppDefs.h>
@@ -164,6 +165,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindInt32("width", &width) == B_OK
                 && message->FindInt32("height", &height) == B_OK)
                 _ResizeContent(float(width), float(height), true);
+            return;
+        }
+        break;
+    case platform::kMsgActivateWindow:
+        if (handler == this) {
+            Activate();
             return;
         }
         break;

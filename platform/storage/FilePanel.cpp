@@ -69,8 +69,14 @@ void BFilePanel::Show()
         return;
     }
     PanelLock lock(fWindowMessenger);
-    if (lock && fWindow->IsHidden())
+    if (!lock)
+        return;
+    // A panel that shows already, perhaps under other windows, comes to the
+    // front with the keyboard.
+    if (fWindow->IsHidden())
         fWindow->Show();
+    else
+        fWindow->Activate();
 }
 
 void BFilePanel::Hide()

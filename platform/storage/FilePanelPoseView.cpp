@@ -66,12 +66,32 @@ void FilePanelPoseView::SetEntries(std::vector<PoseEntry> entries)
     fEntries = std::move(entries);
     fSelection = -1;
     fContentWidth = 0;
-    for (const PoseEntry& entry : fEntries)
-        fContentWidth = std::max(fContentWidth, be_plain_font->StringWidth(entry.name.c_str()));
-    fContentWidth = std::ceil(fContentWidth + kTextInset + 8);
     ScrollTo(0, 0);
+    _MeasureVisibleRows();
     _UpdateScrollBars();
     Invalidate();
+}
+
+bool FilePanelPoseView::_MeasureRows(int32 first, int32 last)
+{
+    first = std::max(first, int32(0));
+    last = std::min(last, CountEntries() - 1);
+    const float before = fContentWidth;
+    for (int32 i = first; i <= last; i++) {
+        PoseEntry& entry = fEntries[size_t(i)];
+        if (entry.width < 0)
+            entry.width = be_plain_font->StringWidth(entry.name.c_str());
+        fContentWidth = std::max(fContentWidth, std::ceil(entry.width + kTextInset + 8));
+    }
+    return fContentWidth > before;
+}
+
+void FilePanelPoseView::_MeasureVisibleRows()
+{
+    const BRect bounds = Bounds();
+    if (_MeasureRows(int32(std::floor((bounds.top - kTopInset) / fRowHeight)),
+            int32(std::floor((bounds.bottom - kTopInset) / fRowHeight))))
+        _UpdateScrollBars();
 }
 
 BRect FilePanelPoseView::RowFrame(int32 index) const
@@ -141,6 +161,10 @@ void FilePanelPoseView::Draw(BRect updateRect)
         = std::max(int32(0), int32(std::floor((updateRect.top - kTopInset) / fRowHeight)));
     const int32 last = std::min(
         CountEntries() - 1, int32(std::floor((updateRect.bottom - kTopInset) / fRowHeight)));
+    // Rows scrolled into sight widen the horizontal range when their names
+    // are the longest yet.
+    if (_MeasureRows(first, last))
+        _UpdateScrollBars();
     BFont font;
     GetFont(&font);
     for (int32 i = first; i <= last; i++) {
@@ -225,6 +249,7 @@ void FilePanelPoseView::MakeFocus(bool focus)
 void FilePanelPoseView::FrameResized(float width, float height)
 {
     BView::FrameResized(width, height);
+    _MeasureVisibleRows();
     _UpdateScrollBars();
 }
 

@@ -5,7 +5,9 @@
 // name. A click selects a row, a double click or Enter on a row opens it,
 // the arrow keys, Home, End, Page Up and Page Down move the selection. The
 // view drives the two scroll bars it is given: their ranges follow the
-// number of rows, the longest name and the view's size.
+// number of rows, the longest name shown so far and the view's size. Names
+// are measured only when their rows come into sight, so that a folder of
+// many thousand entries costs no more to show than the rows on screen.
 //
 // The owner (the panel's window) learns of selections and openings through
 // the two callbacks, called in the window's thread. Thread: the window's,
@@ -25,6 +27,8 @@ namespace platform {
 struct PoseEntry {
     std::string name;
     bool isDirectory = false;
+    // The name's width in the view's font; below zero until it is measured.
+    float width = -1;
 };
 
 class FilePanelPoseView : public BView {
@@ -55,6 +59,10 @@ public:
 
 private:
     void _UpdateScrollBars();
+    // Measures the names of rows first to last that are not measured yet;
+    // true when the widest name so far grew.
+    bool _MeasureRows(int32 first, int32 last);
+    void _MeasureVisibleRows();
     void _ScrollToRow(int32 index);
     void _DrawMark(BRect row, bool isDirectory);
 

@@ -16,6 +16,13 @@
 #include <TextControl.h>
 #include <TextView.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -120,6 +127,7 @@ FilePanelWindow::FilePanelWindow(BFilePanel* panel, file_panel_mode mode, const 
         if (entry.IsDirectory())
             start = entry.PathString();
     }
+    // Listed when first shown (the window is hidden until then).
     SetDirectory(start);
 }
 
@@ -241,22 +249,49 @@ void FilePanelWindow::SetDirectory(const std::string& path)
     Refresh();
 }
 
+namespace {
+
+// Whether the entry name of the open folder is a folder, following a link.
+// The entry's type from the folder itself answers without a look at the
+// entry, where the file system gives it.
+bool IsFolder(int folder, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info;
+    return fstatat(folder, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
 void FilePanelWindow::Refresh()
 {
+    fPath->SetText(fDirectory.c_str());
+    // Read when the panel shows (each showing reads it again): a hidden
+    // panel's folder may be large, and nobody looks at it.
+    if (IsHidden())
+        return;
     std::vector<PoseEntry> entries;
-    BDirectory directory(fDirectory.c_str());
-    bool readable = directory.InitCheck() == B_OK;
-    if (readable) {
-        entry_ref ref;
-        status_t status;
-        while ((status = directory.GetNextRef(&ref)) == B_OK) {
-            if (ref.name.empty() || ref.name[0] == '.')
-                continue; // hidden
-            BEntry item(&ref, true);
+    bool readable = false;
+    if (DIR* folder = opendir(fDirectory.c_str())) {
+        readable = true;
+        const int fd = dirfd(folder);
+        while (true) {
+            errno = 0;
+            const dirent* entry = readdir(folder);
+            if (entry == nullptr) {
+                readable = errno == 0;
+                break;
+            }
+            if (entry->d_name[0] == '.')
+                continue; // hidden, and the folder itself and its parent
             PoseEntry pose;
-            pose.name = ref.name;
-            pose.isDirectory = item.IsDirectory();
+            pose.name = entry->d_name;
+            pose.isDirectory = IsFolder(fd, *entry);
             if (fFilter != nullptr) {
+                const entry_ref ref(fDirectory, pose.name);
                 BNode node(&ref);
                 struct stat info = {};
                 node.GetStat(&info);
@@ -265,8 +300,7 @@ void FilePanelWindow::Refresh()
             }
             entries.push_back(std::move(pose));
         }
-        if (status != B_ENTRY_NOT_FOUND)
-            readable = false;
+        closedir(folder);
     }
     if (!readable)
         entries.clear();
@@ -302,6 +336,21 @@ void FilePanelWindow::SetButtonLabel(file_panel_button button, const char* label
 
 void FilePanelWindow::Show()
 {
+    // The first Show takes the lock that the thread then takes over;
+    // BFilePanel holds it for the later ones.
+    if (!IsLocked())
+        Lock();
+    if (IsHidden()) {
+        // The panel is a dialog of the window it answers, and comes up
+        // centred over it, as desktops place dialogs (but not above the
+        // screen's top left); with no such window it stays where it is.
+        BRect owner;
+        if (AttachToWindowOf(fTarget, &owner)) {
+            const BRect frame = Frame();
+            MoveTo(std::max(0.0f, owner.left + std::floor((owner.Width() - frame.Width()) / 2)),
+                std::max(0.0f, owner.top + std::floor((owner.Height() - frame.Height()) / 2)));
+        }
+    }
     BWindow::Show();
     PostMessage(kMsgShown);
 }
@@ -352,6 +401,7 @@ void FilePanelWindow::MessageReceived(BMessage* message)
         SetDirectory(HomePath());
         break;
     case kMsgShown:
+        // Each showing lists the folder afresh, as it may have changed.
         Refresh();
         if (fName != nullptr) {
             fName->MakeFocus(true);

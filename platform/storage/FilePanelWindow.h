@@ -38,6 +38,8 @@ public:
     // Called with the window locked.
     void SetDirectory(const std::string& path);
     const std::string& DirectoryPath() const { return fDirectory; }
+    // Lists the folder again; while the panel is hidden, only notes that it
+    // must be listed when it shows.
     void Refresh();
     void SetSaveText(const char* text);
     void SetButtonLabel(file_panel_button button, const char* label);

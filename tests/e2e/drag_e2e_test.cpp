@@ -3,6 +3,7 @@
 // folder window leaves a TGA file there, and a second drop does not write
 // over the first. Next to an image program, which takes only files: a drop
 // opens the picture there. Also the icon the program's windows show.
+#include "Child.h"
 #include "CloseRequest.h"
 #include "storage/ResourcesOwnIcon.h"
 #include "Xvfb.h"
@@ -45,20 +46,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
     return condition();
 }
 
-// The executable of that name on PATH, or "".
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return "";
-}
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -67,78 +54,8 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-// A program started in a process group of its own, so that it and every
-// helper it starts end with it; output goes to a file in logFolder. An
-// environment entry with an empty value removes that variable.
-class Child {
-public:
-    Child(const std::vector<std::string>& arguments,
-        const std::vector<std::pair<std::string, std::string>>& environment,
-        const std::string& logFolder, const std::string& logName)
-        : fLog(logFolder + "/" + logName + ".log")
-    {
-        // Everything the child needs is made before the fork.
-        std::vector<std::string> entries;
-        for (char** e = environ; *e; e++) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const auto& [name, value] : environment)
-                replaced = replaced || entry.rfind(name + "=", 0) == 0;
-            if (!replaced)
-                entries.push_back(entry);
-        }
-        for (const auto& [name, value] : environment) {
-            if (!value.empty())
-                entries.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp, argv;
-        for (std::string& entry : entries)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> args = arguments;
-        for (std::string& argument : args)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int log = open(fLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-
-        fPid = fork();
-        if (fPid == 0) {
-            setpgid(0, 0);
-            dup2(null, 0);
-            dup2(log, 1);
-            dup2(log, 2);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        if (fPid > 0)
-            setpgid(fPid, fPid); // either side may be first
-        close(log);
-        close(null);
-    }
-
-    ~Child() { Stop(); }
-
-    // Ends the whole group: politely, then for sure.
-    void Stop()
-    {
-        if (fPid <= 0)
-            return;
-        kill(-fPid, SIGTERM);
-        const bool ended = WaitFor([&] { return waitpid(fPid, nullptr, WNOHANG) == fPid; }, 3000);
-        kill(-fPid, SIGKILL);
-        if (!ended)
-            waitpid(fPid, nullptr, 0);
-        fPid = -1;
-    }
-
-    bool Running() { return fPid > 0 && waitpid(fPid, nullptr, WNOHANG) == 0; }
-    std::string Log() const { return ReadAll(fLog); }
-
-private:
-    pid_t fPid = -1;
-    std::string fLog;
-};
+using test::Child;
+using test::FindOnPath;
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -268,12 +185,16 @@ protected:
     Geometry fProgramGeometry;
 };
 
-TEST_F(ProgramFixture, WindowsShowTheIconTheExecutableCarries)
+TEST_F(ProgramFixture, WindowsCarryTheProgramsNameAndEveryIconSizeOfTheExecutable)
 {
-    std::vector<uint32> icon;
-    ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, 32), B_OK);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    // As numbers: width, height, then one 0xAARRGGBB a pixel.
+    // Task bars and docks name the program by its class, and match it with
+    // the desktop entry's StartupWMClass.
+    EXPECT_NE(X("xprop -id " + fProgramWindow + " WM_CLASS")
+                  .find("WM_CLASS(STRING) = \"whirligram\", \"Whirligram\""),
+        std::string::npos);
+
+    // As numbers: width, height, then one 0xAARRGGBB a pixel, for each size.
     std::string text = X("xprop -id " + fProgramWindow + " -f _NET_WM_ICON 32c _NET_WM_ICON");
     const size_t equals = text.find('=');
     ASSERT_NE(equals, std::string::npos) << text;
@@ -282,13 +203,21 @@ TEST_F(ProgramFixture, WindowsShowTheIconTheExecutableCarries)
     std::string number;
     while (std::getline(numbers, number, ','))
         values.push_back(std::stoul(number));
-    ASSERT_EQ(values.size(), 2u + 32 * 32) << text.substr(0, 200);
-    EXPECT_EQ(values[0], 32u);
-    EXPECT_EQ(values[1], 32u);
-    int differing = 0;
-    for (size_t i = 0; i < icon.size(); i++)
-        differing += values[2 + i] != icon[i];
-    EXPECT_EQ(differing, 0);
+    std::vector<int> sizes;
+    for (size_t at = 0; at + 2 <= values.size();) {
+        const size_t width = values[at], height = values[at + 1];
+        ASSERT_EQ(width, height);
+        ASSERT_LE(at + 2 + width * height, values.size()) << "a size cut short";
+        std::vector<uint32> icon;
+        ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, int(width)), B_OK) << width;
+        int differing = 0;
+        for (size_t i = 0; i < icon.size(); i++)
+            differing += values[at + 2 + i] != icon[i];
+        EXPECT_EQ(differing, 0) << width << " px";
+        sizes.push_back(int(width));
+        at += 2 + width * height;
+    }
+    EXPECT_EQ(sizes, (std::vector<int> { 16, 32, 48 }));
 }
 
 // A file manager that speaks Direct Save, as a user would start it.
@@ -357,7 +286,9 @@ protected:
         fs::permissions(fScratch + "/runtime", fs::perms::owner_all);
         fs::create_directory(fFolder);
 
-        // The file manager sees none of the user's settings.
+        // The file manager sees none of the user's settings, and starts no
+        // virtual file systems (whose FUSE mount in the runtime folder would
+        // outlive it).
         std::vector<std::string> arguments = { session, "--", executable };
         for (const std::string& argument : manager.arguments(fFolder))
             arguments.push_back(argument);
@@ -365,7 +296,7 @@ protected:
             { { "HOME", fScratch + "/home" }, { "XDG_CONFIG_HOME", fScratch + "/config" },
                 { "XDG_CACHE_HOME", fScratch + "/cache" }, { "XDG_DATA_HOME", fScratch + "/data" },
                 { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" },
-                { "GVFS_DISABLE_FUSE", "1" } },
+                { "GIO_USE_VFS", "local" }, { "GVFS_DISABLE_FUSE", "1" } },
             manager.executable);
         const std::string search = std::string("--class ") + manager.windowClass;
         ASSERT_TRUE(WaitFor([&] {

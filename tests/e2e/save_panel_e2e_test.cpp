@@ -3,8 +3,8 @@
 // the file is read back by ImageMagick.
 //
 // Where to click is measured on a panel built the same way in this process
-// on the in-memory display, with the same fonts: without a window manager
-// the X server puts windows exactly where they ask to be.
+// on the in-memory display, with the same fonts, in the panel's own
+// coordinates: the program centres its panel over the main window.
 #include "Headless.h"
 #include "TranslatorSavePanel.h"
 #include "Xvfb.h"
@@ -41,7 +41,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
     return condition();
 }
 
-// Screen points of the panel's parts, measured on the in-memory display.
+// Points of the panel's parts in the panel's content, measured on the
+// in-memory display.
 struct PanelPoints {
     BPoint formatField;
     BPoint tiffItem;
@@ -76,6 +77,7 @@ PanelPoints MeasurePanel()
         menu = field->Menu();
         window->Unlock();
     }
+    const BPoint panelOrigin = window->Frame().LeftTop();
     test::ClickAt(window, window->ConvertFromScreen(points.formatField));
     WaitUntil([&] { return menu->Window() != nullptr; });
     if (BWindow* popup = menu->Window(); popup != nullptr && popup->Lock()) {
@@ -91,6 +93,9 @@ PanelPoints MeasurePanel()
         popup->Unlock();
         test::PressKey(popup, "\x1b");
     }
+    for (BPoint* point :
+        { &points.formatField, &points.tiffItem, &points.nameField, &points.saveButton })
+        *point -= panelOrigin;
     return points;
 }
 
@@ -133,6 +138,15 @@ protected:
             + std::to_string(int(where.y)) + " click 1");
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    // Clicks at a point of the panel's content, wherever the panel stands.
+    void ClickInPanel(BPoint where)
+    {
+        std::string panel = Run("xdotool search --onlyvisible --name '^Save Image$' | head -1");
+        panel.erase(panel.find_last_not_of(" \n") + 1);
+        Run("xdotool mousemove --sync --window " + panel + " " + std::to_string(int(where.x)) + " "
+            + std::to_string(int(where.y)) + " click 1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
     bool WindowNamed(const std::string& name)
     {
         return !Run("xdotool search --onlyvisible --name '^" + name + "$'").empty();
@@ -159,12 +173,12 @@ TEST_F(SaveAsOnX11, SavesTheImageInTheChosenFormatWhereTheUserSays)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Run("import -window root " WHIRLIGRAM_BINARY_DIR "/savepanel_x11.png");
 
-    ClickAt(points.formatField);
-    ClickAt(points.tiffItem);
-    ClickAt(points.nameField);
+    ClickInPanel(points.formatField);
+    ClickInPanel(points.tiffItem);
+    ClickInPanel(points.nameField);
     Run("xdotool key --delay 30 ctrl+a");
     Run("xdotool type --delay 30 curve.tif");
-    ClickAt(points.saveButton);
+    ClickInPanel(points.saveButton);
 
     const std::string path = fHome + "/curve.tif";
     std::string identified;

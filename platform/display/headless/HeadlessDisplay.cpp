@@ -120,12 +120,10 @@ void HeadlessWindow::SetTransientFor(NativeWindow* parent)
     fTransientFor = parent;
 }
 
-void HeadlessWindow::SetIcon(int32 width, int32 height, const uint32* argb)
+void HeadlessWindow::SetIcons(const std::vector<NativeIcon>& icons)
 {
     std::lock_guard<std::mutex> guard(fLock);
-    fIcon.assign(argb, argb + size_t(width) * height);
-    fIconWidth = width;
-    fIconHeight = height;
+    fIcons = icons;
 }
 
 void HeadlessWindow::Upload(const DirtyPixels& pixels)
@@ -184,12 +182,10 @@ NativeWindow* HeadlessWindow::TransientFor() const
     return fTransientFor;
 }
 
-std::vector<uint32> HeadlessWindow::Icon(int32* width, int32* height) const
+std::vector<NativeIcon> HeadlessWindow::Icons() const
 {
     std::lock_guard<std::mutex> guard(fLock);
-    *width = fIconWidth;
-    *height = fIconHeight;
-    return fIcon;
+    return fIcons;
 }
 
 int32 HeadlessWindow::UploadCount() const

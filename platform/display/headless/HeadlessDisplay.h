@@ -40,7 +40,7 @@ public:
     void SetFlags(const NativeWindowSettings& settings) override;
     void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight) override;
     void SetTransientFor(NativeWindow* parent) override;
-    void SetIcon(int32 width, int32 height, const uint32* argb) override;
+    void SetIcons(const std::vector<NativeIcon>& icons) override;
     void Upload(const DirtyPixels& pixels) override;
     void GetPointer(BPoint* where, uint32* buttons) override;
 
@@ -50,7 +50,7 @@ public:
     bool IsMinimized() const;
     bool IsActive() const;
     NativeWindow* TransientFor() const;
-    std::vector<uint32> Icon(int32* width, int32* height) const;
+    std::vector<NativeIcon> Icons() const;
     int32 UploadCount() const;
     // The pixels as the screen would show them: B, G, R, A, width * 4 a row.
     std::vector<uint8> Pixels(int32* width, int32* height) const;
@@ -101,8 +101,7 @@ private:
     bool fMinimized = false;
     bool fActive = false;
     NativeWindow* fTransientFor = nullptr;
-    std::vector<uint32> fIcon;
-    int32 fIconWidth = 0, fIconHeight = 0;
+    std::vector<NativeIcon> fIcons;
     std::vector<uint8> fPixels;
     int32 fPixelWidth = 0, fPixelHeight = 0;
     int32 fUploads = 0;

@@ -226,9 +226,10 @@ X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection
     , fTarget(target)
 {
     WindowSettings settings = SettingsFromNative(native, fScale);
-    // The window manager groups and names windows by their class.
-    if (be_app)
-        ClassFromSignature(be_app->Signature(), &settings.wmInstance, &settings.wmClass);
+    // The window manager groups and names windows by their class; task bars
+    // and docks show it as the program's name and match it with the
+    // desktop entry's StartupWMClass.
+    ClassFromProgramName(ProgramName(), &settings.wmInstance, &settings.wmClass);
     fConnection->Call([&] {
         fWindow = new X11Window(*fConnection, settings, this);
         fId = fWindow->Id();
@@ -313,15 +314,10 @@ void X11NativeWindow::SetTransientFor(NativeWindow* parent)
     fConnection->Post([window, parentId] { window->SetTransientFor(parentId); });
 }
 
-void X11NativeWindow::SetIcon(int32 width, int32 height, const uint32* argb)
+void X11NativeWindow::SetIcons(const std::vector<NativeIcon>& icons)
 {
     X11Window* window = fWindow;
-    std::vector<uint32> pixels;
-    if (argb && width > 0 && height > 0)
-        pixels.assign(argb, argb + size_t(width) * height);
-    fConnection->Post([window, width, height, pixels = std::move(pixels)] {
-        window->SetIcon(width, height, pixels.empty() ? nullptr : pixels.data());
-    });
+    fConnection->Post([window, icons] { window->SetIcons(icons); });
 }
 
 void X11NativeWindow::Upload(const DirtyPixels& pixels)

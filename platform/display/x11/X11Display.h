@@ -50,7 +50,7 @@ public:
     void SetFlags(const NativeWindowSettings& settings) override;
     void SetSizeLimits(int32 minWidth, int32 maxWidth, int32 minHeight, int32 maxHeight) override;
     void SetTransientFor(NativeWindow* parent) override;
-    void SetIcon(int32 width, int32 height, const uint32* argb) override;
+    void SetIcons(const std::vector<NativeIcon>& icons) override;
     void Upload(const DirtyPixels& pixels) override;
     void GetPointer(BPoint* where, uint32* buttons) override;
 

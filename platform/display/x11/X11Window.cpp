@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::x11 {
@@ -37,21 +39,22 @@ constexpr unsigned long kPanelGrey = 0xd8d8d8;
 
 } // namespace
 
-void ClassFromSignature(const std::string& signature, std::string* instance, std::string* klass)
+std::string ProgramName()
 {
-    std::string name = signature;
-    size_t cut = name.find_last_of("/.");
-    if (cut != std::string::npos)
-        name = name.substr(cut + 1);
-    if (name.rfind("x-vnd-", 0) == 0)
-        name = name.substr(6);
+    // ICCCM: RESOURCE_NAME names the program's resources when set, or else
+    // the name the program was started by, without its folder.
+    const char* name = getenv("RESOURCE_NAME");
+    if (name != nullptr && name[0] != 0)
+        return name;
+    return program_invocation_short_name != nullptr ? program_invocation_short_name : "";
+}
+
+void ClassFromProgramName(const std::string& name, std::string* instance, std::string* klass)
+{
     if (name.empty())
-        name = "whirligram";
-    std::string lower = name;
-    for (char& c : lower)
-        c = char(tolower(uint8(c)));
-    *instance = lower;
-    *klass = lower;
+        return;
+    *instance = name;
+    *klass = name;
     (*klass)[0] = char(toupper(uint8((*klass)[0])));
 }
 
@@ -371,10 +374,9 @@ void X11Window::SetFlags(const WindowSettings& settings)
     // into a popup or back changes whether the window manager sees it, which
     // only an unmapped window may change.
     bool wasShown = fShown;
-    if (settings.kind != fSettings.kind) {
+    const bool popup = settings.kind == WindowKind::kPopup;
+    if (popup != (fSettings.kind == WindowKind::kPopup)) {
         Hide();
-        fSettings.kind = settings.kind;
-        bool popup = settings.kind == WindowKind::kPopup;
         XSetWindowAttributes attributes {};
         attributes.override_redirect = popup ? True : False;
         attributes.save_under = popup ? True : False;
@@ -383,6 +385,8 @@ void X11Window::SetFlags(const WindowSettings& settings)
         if (popup)
             XDeleteProperty(fConnection.X(), fWindow, fConnection.atoms()._MOTIF_WM_HINTS);
     }
+    // A titled window that becomes a dialog (or back) only changes its type.
+    fSettings.kind = settings.kind;
     fSettings.movable = settings.movable;
     fSettings.resizable = settings.resizable;
     fSettings.zoomable = settings.zoomable;
@@ -416,31 +420,79 @@ void X11Window::SetTransientFor(::Window parent)
         XDeleteProperty(fConnection.X(), fWindow, XA_WM_TRANSIENT_FOR);
 }
 
-void X11Window::SetIcon(int width, int height, const uint32* argb)
+void X11Window::SetIcons(const std::vector<NativeIcon>& icons)
 {
     const Atoms& atoms = fConnection.atoms();
-    if (width <= 0 || height <= 0 || !argb) {
+    // Width, height and the pixels of each size, one after another; format
+    // 32 properties travel as longs in Xlib, whatever their size.
+    std::vector<long> data;
+    for (const NativeIcon& icon : icons) {
+        const size_t count = size_t(std::max(icon.width, 0)) * size_t(std::max(icon.height, 0));
+        if (count == 0 || icon.argb.size() < count)
+            continue;
+        data.push_back(icon.width);
+        data.push_back(icon.height);
+        for (size_t i = 0; i < count; i++)
+            data.push_back(long(icon.argb[i]));
+    }
+    if (data.empty()) {
         XDeleteProperty(fConnection.X(), fWindow, atoms._NET_WM_ICON);
         return;
     }
-    // Format 32 properties travel as longs in Xlib, whatever their size.
-    std::vector<long> data;
-    data.reserve(2 + size_t(width) * height);
-    data.push_back(width);
-    data.push_back(height);
-    for (int i = 0; i < width * height; i++)
-        data.push_back(long(argb[i]));
     XChangeProperty(fConnection.X(), fWindow, atoms._NET_WM_ICON, XA_CARDINAL, 32, PropModeReplace,
         reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+}
+
+bool X11Window::WindowManagerRuns()
+{
+    // EWMH: the root names a window that names itself, for as long as the
+    // window manager lives.
+    ::Display* display = fConnection.X();
+    auto checkWindow = [&](::Window window) -> ::Window {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ::Window named = 0;
+        if (XGetWindowProperty(display, window, fConnection.atoms()._NET_SUPPORTING_WM_CHECK, 0, 1,
+                False, XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && type == XA_WINDOW && format == 32 && count == 1)
+            named = ::Window(*reinterpret_cast<unsigned long*>(data));
+        if (data != nullptr)
+            XFree(data);
+        return named;
+    };
+    ErrorTrap trap(display); // the named window may be gone already
+    const ::Window check = checkWindow(fConnection.Root());
+    return check != 0 && checkWindow(check) == check && trap.Sync();
 }
 
 void X11Window::Activate()
 {
     if (!fShown)
         return;
-    XRaiseWindow(fConnection.X(), fWindow);
-    ErrorTrap trap(fConnection.X()); // refused while the window is not viewable yet
-    XSetInputFocus(fConnection.X(), fWindow, RevertToParent, CurrentTime);
+    ::Display* display = fConnection.X();
+    XRaiseWindow(display, fWindow);
+    if (fSettings.kind != WindowKind::kPopup && WindowManagerRuns()) {
+        // The window manager owns the focus: ask it as a pager does (source
+        // 2), which focus stealing prevention lets through, since the
+        // request follows the user's own command.
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = fWindow;
+        event.xclient.message_type = fConnection.atoms()._NET_ACTIVE_WINDOW;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = long(fConnection.LastEventTime());
+        event.xclient.data.l[2] = 0;
+        XSendEvent(display, fConnection.Root(), False,
+            SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+        return;
+    }
+    ErrorTrap trap(display); // refused while the window is not viewable yet
+    XSetInputFocus(display, fWindow, RevertToParent, CurrentTime);
 }
 
 void X11Window::Upload(const uint8* bits, int32 bytesPerRow, int bitsWidth, int bitsHeight,

@@ -12,6 +12,7 @@
 // posts messages and must not block.
 #pragma once
 
+#include "display/Display.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Image.h"
 
@@ -114,7 +115,8 @@ public:
     void SetFlags(const WindowSettings& settings);
     void SetTransientFor(::Window parent);
     // Pixels of the icon, one 32-bit ARGB value each, row by row.
-    void SetIcon(int width, int height, const uint32* argb);
+    // Every size the window offers, in _NET_WM_ICON; empty removes it.
+    void SetIcons(const std::vector<NativeIcon>& icons);
     void Activate();
 
     // Copies the rectangles (x, y, width, height, in content coordinates) of
@@ -136,6 +138,8 @@ private:
     void WriteMotifHints();
     void WriteWindowType();
     void EnsureBacking(int width, int height);
+    // Whether a window manager that speaks EWMH runs now (it may come and go).
+    bool WindowManagerRuns();
     void GrabForPopup();
     void ReleaseGrab();
     void HandleKey(XKeyEvent& event);
@@ -177,8 +181,12 @@ private:
     uint32 fButtonsHeld = 0;
 };
 
-// WM_CLASS for an application signature such as "application/x-vnd.whirligram":
-// the instance "whirligram" and the class "Whirligram".
-void ClassFromSignature(const std::string& signature, std::string* instance, std::string* klass);
+// The program's name for the window manager: RESOURCE_NAME when set, or
+// else the executable's file name ("whirligram").
+std::string ProgramName();
+// WM_CLASS for it, as other X11 toolkits make it: the instance is the name
+// ("whirligram"), the class the name with a capital ("Whirligram"). An
+// empty name leaves both as they are.
+void ClassFromProgramName(const std::string& name, std::string* instance, std::string* klass);
 
 } // namespace platform::x11

@@ -8,6 +8,7 @@
 #include <Screen.h>
 
 #include "interface/controls/ControlLook.h"
+#include "interface/WindowActivation.h"
 #include "kernel/KillPoint.h"
 
 #include <algorithm>
@@ -299,6 +300,7 @@ int32 BAlert::Go()
         SetTransientFor(caller);
     BMessage watch(kMsgAlertWatch);
     fWatch = std::make_unique<BMessageRunner>(BMessenger(this), &watch, kWatchInterval);
+    _TakeFocus();
     Show();
     // From here the alert belongs to its own thread and may go at any time:
     // only the shared result and the messenger are touched.
@@ -325,6 +327,7 @@ status_t BAlert::Go(BInvoker* invoker)
     platform::KillPoint();
     delete fInvoker;
     fInvoker = invoker;
+    _TakeFocus();
     Show();
     return B_OK;
 }
@@ -354,6 +357,28 @@ const char* BAlert::Text() const
     return fView->Text();
 }
 
+void BAlert::_TakeFocus()
+{
+    // Whoever had the keyboard gets it back when the alert closes; the
+    // alert asks for it once its thread runs (a window manager gives a new
+    // dialog the focus anyway; without one nothing else would).
+    fFocusOwner = platform::LastActiveWindow();
+    PostMessage(platform::kMsgActivateWindow);
+}
+
+void BAlert::_Close()
+{
+    // Off the screen first, so that the window manager has moved the focus
+    // away from the alert by itself before it hears where it should go.
+    // Posted, not done here: the window that had the focus may be the one
+    // whose thread waits in Go() with its lock held.
+    if (!IsHidden())
+        Hide();
+    if (fFocusOwner.IsValid() && fFocusOwner != BMessenger(this))
+        fFocusOwner.SendMessage(platform::kMsgActivateWindow);
+    Quit();
+}
+
 void BAlert::_Press(int32 index)
 {
     if (index < 0 || index >= fButtonCount)
@@ -371,7 +396,7 @@ void BAlert::_Press(int32 index)
         fResult->index = index;
         fResult->changed.NotifyAll();
     }
-    Quit();
+    _Close();
 }
 
 void BAlert::MessageReceived(BMessage* message)
@@ -384,7 +409,7 @@ void BAlert::MessageReceived(BMessage* message)
         return;
     }
     case kMsgAlertAbandon:
-        Quit();
+        _Close();
         return;
     case kMsgAlertWatch: {
         bool abandoned;
@@ -393,7 +418,7 @@ void BAlert::MessageReceived(BMessage* message)
             abandoned = fResult->abandoned && !fResult->done;
         }
         if (abandoned)
-            Quit();
+            _Close();
         return;
     }
     default:

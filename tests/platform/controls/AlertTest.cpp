@@ -64,7 +64,7 @@ TEST_F(ControlsTest, AlertKeysPressTheDefaultAndTheCancelButton)
     }
 }
 
-TEST_F(ControlsTest, AlertGoFromAWindowThreadDoesNotBlockTheAlert)
+TEST_F(ControlsTest, AlertGoFromAWindowThreadDoesNotBlockTheAlertAndGivesTheKeyboardBack)
 {
     // The window's own thread runs Go() while handling a message.
     struct Answer {
@@ -106,6 +106,12 @@ TEST_F(ControlsTest, AlertGoFromAWindowThreadDoesNotBlockTheAlert)
     ASSERT_TRUE(answer->changed.wait_for(
         lock, std::chrono::seconds(5), [&] { return answer->index != -1; }));
     EXPECT_EQ(answer->index, 0);
+    // The alert took the keyboard from the window that asked, and the
+    // window has it again once the alert is gone.
+    platform::HeadlessWindow* native = test::NativeOf(fWindow);
+    for (int i = 0; i < 500 && !native->IsActive(); i++)
+        snooze(10000);
+    EXPECT_TRUE(native->IsActive()) << "the window is not active again after 5 s";
 }
 
 TEST_F(ControlsTest, KilledThreadWaitingInGoEndsAndTheAlertCloses)

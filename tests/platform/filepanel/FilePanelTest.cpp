@@ -393,3 +393,54 @@ TEST_F(FilePanelTest, ScrollBarsFollowTheListAndKeepTheSelectionInSight)
     EXPECT_EQ(TextOf("CountVw"), "65 items");
     test::WritePNG(WHIRLIGRAM_BINARY_DIR "/filepanel_scrolled.png", window);
 }
+
+// The folder is read when the panel shows, not when it is made (the
+// program makes its panel at start), and links count as what they lead to.
+TEST_F(FilePanelTest, TheFolderIsListedWhenShownAndLinksCountAsWhatTheyLeadTo)
+{
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(TextOf("CountVw"), "");
+    std::filesystem::create_directory_symlink(folder / "zeta", folder / "to-folder");
+    std::filesystem::create_symlink(folder / "b.txt", folder / "to-file");
+    std::filesystem::create_symlink(folder / "missing", folder / "dangling");
+    ASSERT_NO_FATAL_FAILURE(ShowPanel());
+    // Folders first, then files, each sorted without regard to case.
+    EXPECT_EQ(Listed(),
+        (std::vector<std::string> {
+            "Alpha", "to-folder", "zeta", "A.png", "b.txt", "dangling", "to-file" }));
+    EXPECT_EQ(TextOf("CountVw"), "7 items");
+}
+
+// A panel that answers a window is that window's dialog: above it, centred
+// over it, and brought to the front with the keyboard when it is shown
+// again while it shows.
+TEST(FilePanelOfAWindow, IsItsDialogCentredOverItAndComesToTheFrontWhenShownAgain)
+{
+    test::StartHeadlessApp("application/x-vnd.whirligram-filepanel-test");
+    BWindow* owner = new BWindow(BRect(100, 100, 700, 630), "Owner", B_TITLED_WINDOW, 0);
+    BMessenger ownerMessenger(owner);
+    owner->Show();
+    ASSERT_TRUE(test::WaitForIdle(owner));
+    {
+        BMessenger target(owner);
+        BFilePanel panel(B_SAVE_PANEL, &target);
+        BWindow* window = panel.Window();
+        panel.Show();
+        ASSERT_TRUE(test::WaitForIdle(window));
+        platform::HeadlessWindow* native = test::NativeOf(window);
+        EXPECT_EQ(native->TransientFor(), owner->NativeWindow());
+        EXPECT_EQ(native->Settings().kind, platform::NativeWindowKind::kDialog);
+        // 560 x 390 over 601 x 531 at (100, 100).
+        EXPECT_EQ(native->Settings().x, 120);
+        EXPECT_EQ(native->Settings().y, 170);
+        EXPECT_TRUE(native->IsActive());
+
+        owner->Activate();
+        ASSERT_TRUE(WaitUntil([&] { return test::NativeOf(owner)->IsActive(); }));
+        EXPECT_FALSE(native->IsActive());
+        panel.Show();
+        EXPECT_TRUE(WaitUntil([&] { return native->IsActive(); }));
+    }
+    if (ownerMessenger.LockTarget())
+        owner->Quit();
+}

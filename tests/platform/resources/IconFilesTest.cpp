@@ -4,6 +4,7 @@
 #include <Resources.h>
 
 #include "interface/SystemColorMap.h"
+#include "storage/ResourcesOwnIcon.h"
 
 #include <png.h>
 
@@ -46,6 +47,37 @@ TEST(IconFiles, PngIconsMatchTheCarriedIcons)
             ASSERT_EQ(p[0], c.red) << i;
             ASSERT_EQ(p[1], c.green) << i;
             ASSERT_EQ(p[2], c.blue) << i;
+        }
+    }
+}
+
+// The icons drawn from the SVG have the size their name says, are round
+// (clear corners, an opaque ring), and the 48-pixel one is what the
+// executable carries for its windows.
+TEST(IconFiles, DrawnIconsAreRoundAndTheCarriedOneMatchesItsFile)
+{
+    std::vector<uint32> carried;
+    ASSERT_EQ(
+        platform::LoadIconFromFile(WHIRLIGRAM_BINARY_DIR "/tools/resource_carrier", carried, 48),
+        B_OK);
+    for (int edge : { 48, 64, 128, 256 }) {
+        SCOPED_TRACE(edge);
+        const std::string path
+            = WHIRLIGRAM_BINARY_DIR "/icons/whirligram-" + std::to_string(edge) + ".png";
+        png_image image {};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+        image.format = PNG_FORMAT_BGRA;
+        ASSERT_EQ(int(image.width), edge);
+        ASSERT_EQ(int(image.height), edge);
+        std::vector<uint32> argb(size_t(edge) * edge);
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr));
+        EXPECT_EQ(argb.front() >> 24, 0u);
+        EXPECT_EQ(argb.back() >> 24, 0u);
+        // The ring's band at the top, in the middle.
+        EXPECT_EQ(argb[size_t(edge * 14 / 256) * edge + edge / 2] >> 24, 0xffu);
+        if (edge == 48) {
+            EXPECT_EQ(argb, carried);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <Resources.h>
 
 #include "storage/ResourcesFormat.h"
+#include "storage/ResourcesOwnIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -76,45 +77,47 @@ struct Expected {
     size_t size;
 };
 
-const Expected kSix[] = {
+const Expected kCarried[] = {
     { "BEOS:TYPE", 'MIMS', 2, 35 },
     { "BEOS:APP_SIG", 'MIMS', 1, 36 },
     { "BEOS:APP_VERSION", 'APPV', 1, 680 },
     { "BEOS:L:STD_ICON", 'ICON', 101, 1024 },
     { "BEOS:M:STD_ICON", 'MICN', 101, 256 },
     { "BEOS:APP_FLAGS", 'APPF', 1, 4 },
+    { "ICON:48", 'ARGB', 48, 48 * 48 * 4 },
 };
+constexpr int32 kCarriedCount = int32(std::size(kCarried));
 
 } // namespace
 
-TEST(Resources, TheExecutableCarriesTheSixResources)
+TEST(Resources, TheExecutableCarriesItsResources)
 {
     BFile file(kCarrier.c_str(), B_READ_ONLY);
     BResources resources(&file);
     ASSERT_EQ(resources.InitCheck(), B_OK);
-    ASSERT_EQ(resources.CountResources(), 6);
-    for (int32 i = 0; i < 6; i++) {
-        SCOPED_TRACE(kSix[i].name);
+    ASSERT_EQ(resources.CountResources(), kCarriedCount);
+    for (int32 i = 0; i < kCarriedCount; i++) {
+        SCOPED_TRACE(kCarried[i].name);
         type_code type = 0;
         int32 id = 0;
         const char* name = nullptr;
         size_t size = 0;
         ASSERT_TRUE(resources.GetResourceInfo(i, &type, &id, &name, &size));
-        EXPECT_STREQ(name, kSix[i].name);
-        EXPECT_EQ(type, kSix[i].type);
-        EXPECT_EQ(id, kSix[i].id);
-        EXPECT_EQ(size, kSix[i].size);
+        EXPECT_STREQ(name, kCarried[i].name);
+        EXPECT_EQ(type, kCarried[i].type);
+        EXPECT_EQ(id, kCarried[i].id);
+        EXPECT_EQ(size, kCarried[i].size);
 
         size_t byId = 0, byName = 0;
         const void* dataById = resources.LoadResource(type, id, &byId);
-        const void* dataByName = resources.LoadResource(type, kSix[i].name, &byName);
+        const void* dataByName = resources.LoadResource(type, kCarried[i].name, &byName);
         ASSERT_NE(dataById, nullptr);
         EXPECT_EQ(dataById, dataByName);
-        EXPECT_EQ(byId, kSix[i].size);
+        EXPECT_EQ(byId, kCarried[i].size);
         EXPECT_TRUE(resources.HasResource(type, id));
-        EXPECT_TRUE(resources.HasResource(type, kSix[i].name));
+        EXPECT_TRUE(resources.HasResource(type, kCarried[i].name));
     }
-    EXPECT_FALSE(resources.GetResourceInfo(6, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(resources.GetResourceInfo(kCarriedCount, nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(resources.HasResource('MIMS', 3));
     EXPECT_FALSE(resources.HasResource('ICON', "BEOS:APP_SIG"));
     size_t untouched = 77;
@@ -236,13 +239,61 @@ TEST(Resources, WritingTheResourcesAgainReplacesThem)
     std::vector<uint8> original = ReadBytes(kCarrier);
     std::ofstream(copy, std::ios::binary)
         .write(reinterpret_cast<const char*>(original.data()), original.size());
-    const std::string command = std::string(WHIRLIGRAM_BINARY_DIR "/tools/rescompile append ")
+    const std::string command = std::string(WHIRLIGRAM_BINARY_DIR
+                                    "/tools/rescompile -I " WHIRLIGRAM_BINARY_DIR "/icons append ")
         + WHIRLIGRAM_SOURCE_DIR "/resources/whirligram.rdef " + copy;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(ReadBytes(copy), original);
     BResources resources;
     ASSERT_EQ(resources.SetTo(copy.c_str()), B_OK);
-    EXPECT_EQ(resources.CountResources(), 6);
+    EXPECT_EQ(resources.CountResources(), kCarriedCount);
+    std::remove(copy.c_str());
+}
+
+// A full-colour icon is found beside the definition or in a folder given
+// with -I; one that is missing or of another size stops the build and says
+// why.
+TEST(Resources, ImagesAreFoundInTheSearchFoldersAndMustHaveTheirSize)
+{
+    const std::string copy = ScratchName("image-carrier");
+    const std::vector<uint8> original = ReadBytes(kCarrier);
+    const std::string icons = WHIRLIGRAM_BINARY_DIR "/icons";
+    struct Case {
+        const char* item;
+        bool search;
+        const char* says; // empty when it succeeds
+    } cases[] = {
+        { "image \"whirligram-48.png\" 48", true, "" },
+        { "image \"whirligram-48.png\" 48", false, "whirligram-48.png" },
+        { "image \"whirligram-48.png\" 32", true, "is not 32 x 32" },
+        { "image \"whirligram-48.png\" 300", true, "1 to 256 pixels" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const std::string definition = ScratchName("image.rdef");
+        std::ofstream(definition) << "resource 'ARGB' 48 \"ICON:48\" {\n    " << c.item << "\n}\n";
+        std::ofstream(copy, std::ios::binary)
+            .write(reinterpret_cast<const char*>(original.data()), original.size());
+        const std::string command = std::string(WHIRLIGRAM_BINARY_DIR "/tools/rescompile ")
+            + (c.search ? "-I " + icons + " " : "") + "append " + definition + " " + copy + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            output += buffer;
+        const int status = pclose(pipe);
+        if (c.says[0] == 0) {
+            EXPECT_EQ(status, 0) << output;
+            std::vector<uint32> argb;
+            EXPECT_EQ(platform::LoadIconFromFile(copy.c_str(), argb, 48), B_OK);
+            EXPECT_EQ(argb.size(), 48u * 48u);
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        }
+        std::remove(definition.c_str());
+    }
     std::remove(copy.c_str());
 }
 
@@ -309,7 +360,11 @@ TEST(Resources, DamagedSectionsGiveBadData)
         { "data offset past the end",
             [&](auto& b) { Put32(b, index + 16, uint32(b.size() - start)); } },
         { "huge data size", [&](auto& b) { Put32(b, index + 20, 0xffffffff); } },
-        { "data reaches past the end", [&](auto& b) { Put32(b, index + 5 * entry + 20, 5); } },
+        { "data reaches past the end",
+            [&](auto& b) {
+                const size_t last = index + (kCarriedCount - 1) * entry + 20;
+                Put32(b, last, Get32(b, last) + 1);
+            } },
         { "data inside the index", [&](auto& b) { Put32(b, index + 16, 8); } },
         { "two resources overlap",
             [&](auto& b) { Put32(b, index + entry + 16, Get32(b, index + 16) + 4); } },

@@ -94,6 +94,9 @@ XvfbServer& SharedServer()
         options.endWithLastClient = true;
         auto* s = new XvfbServer(options);
         s->ExportDisplay();
+        // The windows are named as the program's are, not after this test
+        // executable (ICCCM's override of the program's name).
+        setenv("RESOURCE_NAME", "whirligram", 1);
         return s;
     }();
     return *server;

@@ -61,7 +61,8 @@ TEST_F(X11Test, WindowCarriesTitleClassSizeAndFixedSizeHints)
         props.find("_NET_WM_NAME(UTF8_STRING) = \"Whirligram v1.2 \xc3\xa9\""), std::string::npos)
         << props;
     EXPECT_NE(props.find("WM_NAME"), std::string::npos) << props;
-    EXPECT_NE(props.find("WM_CLASS(STRING) = \"whirligram\", \"Whirligram\""), std::string::npos)
+    // Named after the executable, as the program's windows are after theirs.
+    EXPECT_NE(props.find("WM_CLASS(STRING) = \"test_x11\", \"Test_x11\""), std::string::npos)
         << props;
     EXPECT_NE(props.find("program specified minimum size: 601 by 531"), std::string::npos) << props;
     EXPECT_NE(props.find("program specified maximum size: 601 by 531"), std::string::npos) << props;
@@ -102,13 +103,16 @@ TEST_F(X11Test, DialogIsTransientForItsParentAndSaysSo)
     EXPECT_NE(props.find("program specified maximum size: 400 by 150"), std::string::npos) << props;
 }
 
-TEST_F(X11Test, IconIsPublishedAsArgbPixels)
+TEST_F(X11Test, IconsArePublishedAsArgbPixelsOneSizeAfterAnother)
 {
     X11NativeWindow* window = MakeWindow(MainWindowSettings(), nullptr, false);
-    std::vector<uint32> icon(16 * 16, 0xff336699u);
-    icon[0] = 0x80ff0000u;
-    window->SetIcon(16, 16, icon.data());
-    icon.clear(); // the display keeps its own copy
+    std::vector<platform::NativeIcon> icons(2);
+    icons[0] = { 16, 16, std::vector<uint32>(16 * 16, 0xff336699u) };
+    icons[0].argb[0] = 0x80ff0000u;
+    icons[1] = { 48, 48, std::vector<uint32>(48 * 48, 0x00000000u) };
+    icons[1].argb.back() = 0xffffffffu;
+    window->SetIcons(icons);
+    icons.clear(); // the display keeps its own copy
     std::vector<unsigned long> property;
     fConnection->Call([&] {
         Atom type;
@@ -125,11 +129,16 @@ TEST_F(X11Test, IconIsPublishedAsArgbPixels)
         }
         XFree(data);
     });
-    ASSERT_EQ(property.size(), 2u + 16 * 16);
+    ASSERT_EQ(property.size(), 2u + 16 * 16 + 2u + 48 * 48);
     EXPECT_EQ(property[0], 16u);
     EXPECT_EQ(property[1], 16u);
     EXPECT_EQ(property[2], 0x80ff0000u);
     EXPECT_EQ(property[3], 0xff336699u);
+    const size_t second = 2 + 16 * 16;
+    EXPECT_EQ(property[second], 48u);
+    EXPECT_EQ(property[second + 1], 48u);
+    EXPECT_EQ(property[second + 2], 0u);
+    EXPECT_EQ(property.back(), 0xffffffffu);
 }
 
 // Uploads, then compares a screenshot with what was uploaded.
@@ -243,23 +252,21 @@ TEST(X11ConnectionTest, SaysWhyWhenNoDisplayCanBeReached)
         unsetenv("DISPLAY");
 }
 
-TEST(X11ConnectionTest, ClassComesFromTheApplicationSignature)
+TEST(X11ConnectionTest, ClassComesFromTheProgramName)
 {
     struct Case {
-        const char* signature;
+        const char* name;
         const char* instance;
         const char* klass;
     } cases[] = {
-        { "application/x-vnd.Whirligram", "whirligram", "Whirligram" },
-        { "application/x-vnd.example-Whirligram", "example-whirligram", "Example-whirligram" },
-        { "application/x-vnd-Gears", "gears", "Gears" },
-        { "", "whirligram", "Whirligram" },
+        { "whirligram", "whirligram", "Whirligram" }, { "test_x11", "test_x11", "Test_x11" },
+        { "", "kept", "Kept" }, // no name: the defaults stay
     };
     for (const Case& c : cases) {
-        std::string instance, klass;
-        platform::x11::ClassFromSignature(c.signature, &instance, &klass);
-        EXPECT_EQ(instance, c.instance) << c.signature;
-        EXPECT_EQ(klass, c.klass) << c.signature;
+        std::string instance = "kept", klass = "Kept";
+        platform::x11::ClassFromProgramName(c.name, &instance, &klass);
+        EXPECT_EQ(instance, c.instance) << c.name;
+        EXPECT_EQ(klass, c.klass) << c.name;
     }
 }
 

@@ -1,0 +1,298 @@
+// The real program under real window managers (xfwm4 and openbox), each in
+// a private X server of its own: the save panel is a dialog of the main
+// window, stays above it when the main window is clicked and comes to the
+// front on a second Save As; an alert takes the keyboard and gives it back
+// to the window that had it. What the window manager made of it is read
+// from the root window's properties (_NET_ACTIVE_WINDOW,
+// _NET_CLIENT_LIST_STACKING), as a task bar reads them.
+//
+// The window manager, its message bus and the program run in process
+// groups of their own and are ended with the server after each test.
+#include "Child.h"
+#include "Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
+
+struct WindowManager {
+    const char* executable;
+    const char* package;
+    std::vector<std::string> arguments;
+    // xfwm4 reads its settings through xfconf, which lives on a session bus.
+    bool needsSessionBus;
+};
+
+void PrintTo(const WindowManager& manager, std::ostream* out)
+{
+    *out << manager.executable;
+}
+
+const WindowManager kWindowManagers[] = {
+    { "xfwm4", "xfwm4", { "--compositor=off", "--sm-client-disable" }, true },
+    { "openbox", "openbox", { "--sm-disable" }, false },
+};
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return condition();
+}
+
+// The window ids after the '#' of an xprop line ("... window id # 0x400003,
+// 0x400007"), in order.
+std::vector<unsigned long> WindowIds(const std::string& line)
+{
+    std::vector<unsigned long> ids;
+    const size_t hash = line.find('#');
+    if (hash == std::string::npos)
+        return ids;
+    std::istringstream items(line.substr(hash + 1));
+    std::string item;
+    while (std::getline(items, item, ','))
+        ids.push_back(std::strtoul(item.c_str(), nullptr, 0));
+    return ids;
+}
+
+class UnderWindowManager : public ::testing::TestWithParam<WindowManager> {
+protected:
+    void SetUp() override
+    {
+        const WindowManager& manager = GetParam();
+        const std::string executable = test::FindOnPath(manager.executable);
+        if (executable.empty())
+            GTEST_SKIP() << manager.executable << " is not installed (Debian package "
+                         << manager.package << ")";
+        ASSERT_TRUE(fServer.IsRunning()) << fServer.Error();
+        char pattern[] = "/tmp/whirligram-wm-e2e-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        fScratch = pattern;
+        fs::create_directory(fScratch + "/home");
+
+        // Nothing of the desktop beyond the window manager: no accessibility
+        // bus, no virtual file systems, each of which would start daemons.
+        std::vector<std::pair<std::string, std::string>> environment = {
+            { "DISPLAY", fServer.DisplayName() },
+            { "HOME", fScratch + "/home" },
+            { "NO_AT_BRIDGE", "1" },
+            { "GIO_USE_VFS", "local" },
+            { "GVFS_DISABLE_FUSE", "1" },
+            { "WHIRLIGRAM_DISPLAY", "" },
+        };
+        if (manager.needsSessionBus) {
+            const std::string bus = test::FindOnPath("dbus-daemon");
+            if (bus.empty())
+                GTEST_SKIP() << manager.executable
+                             << " needs a session bus, and dbus-daemon is not installed";
+            test::Child& daemon
+                = Start({ bus, "--session", "--nofork", "--print-address=1" }, environment, "bus");
+            std::string address;
+            ASSERT_TRUE(WaitFor([&] {
+                const std::string log = daemon.Log();
+                address = log.substr(0, log.find('\n'));
+                return log.find('\n') != std::string::npos;
+            })) << "the session bus does not start\n"
+                << daemon.Log();
+            environment.emplace_back("DBUS_SESSION_BUS_ADDRESS", address);
+        }
+
+        std::vector<std::string> arguments { executable };
+        arguments.insert(arguments.end(), manager.arguments.begin(), manager.arguments.end());
+        test::Child& windowManager = Start(arguments, environment, manager.executable);
+        ASSERT_TRUE(WaitFor([&] {
+            return X("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+        })) << manager.executable
+            << " does not come up\n"
+            << windowManager.Log();
+
+        fProgram = &Start({ kProgram }, environment, "whirligram");
+        ASSERT_TRUE(WaitFor([&] {
+            fMain = VisibleWindow("^Whirligram v1.2$");
+            return fMain != 0 && Contains(X("xprop -root _NET_CLIENT_LIST"), fMain);
+        })) << "the window manager does not manage the main window\n"
+            << fProgram->Log();
+    }
+
+    void TearDown() override
+    {
+        // The program first, then the window manager, then its bus.
+        while (!fChildren.empty()) {
+            fChildren.back()->Stop();
+            fChildren.pop_back();
+        }
+        fServer.Stop();
+        if (!fScratch.empty())
+            fs::remove_all(fScratch);
+    }
+
+    test::Child& Start(const std::vector<std::string>& arguments,
+        const std::vector<std::pair<std::string, std::string>>& environment,
+        const std::string& logName)
+    {
+        fChildren.push_back(
+            std::make_unique<test::Child>(arguments, environment, fScratch, logName));
+        return *fChildren.back();
+    }
+
+    std::string X(const std::string& command)
+    {
+        return test::RunWithDisplay(fServer.DisplayName(), command + " 2>/dev/null");
+    }
+
+    unsigned long VisibleWindow(const std::string& namePattern)
+    {
+        return std::strtoul(
+            X("xdotool search --onlyvisible --name '" + namePattern + "'").c_str(), nullptr, 10);
+    }
+
+    static bool Contains(const std::string& line, unsigned long id)
+    {
+        const std::vector<unsigned long> ids = WindowIds(line);
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    unsigned long ActiveWindow()
+    {
+        const std::vector<unsigned long> ids = WindowIds(X("xprop -root _NET_ACTIVE_WINDOW"));
+        return ids.empty() ? 0 : ids.front();
+    }
+
+    // The program's windows from the bottom up, as the window manager stacks them.
+    std::vector<unsigned long> Stacking()
+    {
+        return WindowIds(X("xprop -root _NET_CLIENT_LIST_STACKING"));
+    }
+
+    bool Above(unsigned long upper, unsigned long lower)
+    {
+        const std::vector<unsigned long> order = Stacking();
+        const auto top = std::find(order.begin(), order.end(), upper);
+        const auto bottom = std::find(order.begin(), order.end(), lower);
+        return top != order.end() && bottom != order.end() && top > bottom;
+    }
+
+    unsigned long TransientFor(unsigned long window)
+    {
+        const std::vector<unsigned long> ids
+            = WindowIds(X("xprop -id " + std::to_string(window) + " WM_TRANSIENT_FOR"));
+        return ids.empty() ? 0 : ids.front();
+    }
+
+    bool IsDialog(unsigned long window)
+    {
+        return X("xprop -id " + std::to_string(window) + " _NET_WM_WINDOW_TYPE")
+                   .find("_NET_WM_WINDOW_TYPE_DIALOG")
+            != std::string::npos;
+    }
+
+    // A click on the main window's empty left column, which the panel
+    // centred over the window leaves free. Each click lands a little lower
+    // than the last: a synchronous move to where the pointer is already
+    // would wait for a motion that never comes.
+    void ClickMainWindow()
+    {
+        const int y = 470 + 4 * (fClicks++ % 5);
+        X("xdotool mousemove --sync --window " + std::to_string(fMain) + " 50 " + std::to_string(y)
+            + " click 1");
+    }
+
+    // Save As from the keyboard, once the main window has it.
+    void SaveAs()
+    {
+        ClickMainWindow();
+        ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == fMain; }))
+            << "the main window does not take the keyboard after a click";
+        X("xdotool key ctrl+s");
+    }
+
+    // Opens the panel and waits until it has the keyboard.
+    void OpenPanel()
+    {
+        ASSERT_NO_FATAL_FAILURE(SaveAs());
+        ASSERT_TRUE(WaitFor([&] {
+            fPanel = VisibleWindow("^Save Image$");
+            return fPanel != 0 && ActiveWindow() == fPanel;
+        })) << "the panel does not come up with the keyboard\n"
+            << fProgram->Log();
+    }
+
+    test::XvfbServer fServer;
+    std::string fScratch;
+    std::vector<std::unique_ptr<test::Child>> fChildren;
+    test::Child* fProgram = nullptr;
+    unsigned long fMain = 0;
+    unsigned long fPanel = 0;
+    int fClicks = 0;
+};
+
+TEST_P(UnderWindowManager, ThePanelStaysAboveTheMainWindowAndComesToTheFrontOnSaveAs)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    EXPECT_EQ(TransientFor(fPanel), fMain);
+    EXPECT_TRUE(IsDialog(fPanel));
+    EXPECT_TRUE(Above(fPanel, fMain));
+
+    // The main window takes the keyboard, and the panel stays in sight.
+    ClickMainWindow();
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == fMain; }));
+    EXPECT_TRUE(Above(fPanel, fMain));
+
+    // Save As again: the panel that shows already comes to the front.
+    X("xdotool key ctrl+s");
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == fPanel; }))
+        << "the second Save As leaves the keyboard with the main window";
+    EXPECT_EQ(Stacking().back(), fPanel);
+    X(std::string("import -window root " WHIRLIGRAM_BINARY_DIR "/window_manager_")
+        + GetParam().executable + ".png");
+}
+
+TEST_P(UnderWindowManager, AnAlertTakesTheKeyboardAndGivesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    // A name the panel refuses with an alert.
+    X("xdotool type --delay 20 'a/b'");
+    X("xdotool key Return");
+    unsigned long alert = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        alert = ActiveWindow();
+        return alert != 0 && alert != fPanel && alert != fMain;
+    })) << "no alert takes the keyboard";
+    EXPECT_EQ(TransientFor(alert), fPanel);
+    EXPECT_TRUE(IsDialog(alert));
+    EXPECT_TRUE(Above(alert, fPanel));
+
+    X("xdotool key Return");
+    EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == fPanel; }))
+        << "the keyboard does not go back to the panel";
+    EXPECT_FALSE(Contains(X("xprop -root _NET_CLIENT_LIST"), alert));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindowManagers, UnderWindowManager,
+    ::testing::ValuesIn(kWindowManagers), [](const ::testing::TestParamInfo<WindowManager>& info) {
+        return std::string(info.param.executable);
+    });
+
+} // namespace
