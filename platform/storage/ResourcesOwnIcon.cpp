@@ -31,7 +31,7 @@ status_t LoadIconFromFile(const char* path, std::vector<uint32>& argb, int size)
     const uint8* pixels = static_cast<const uint8*>(resources.LoadResource(type, name, &length));
     if (pixels == nullptr)
         return B_ENTRY_NOT_FOUND;
-    if (length != size_t(size * size))
+    if (length != size_t(size) * size_t(size))
         return B_BAD_DATA;
 
     const rgb_color* map = SystemColorMap();
