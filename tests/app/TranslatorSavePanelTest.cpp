@@ -160,18 +160,19 @@ protected:
         ASSERT_TRUE(popup->Lock());
         const BRect frame = menu->ItemAt(index)->Frame();
         popup->Unlock();
-        test::ClickAt(
-            popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+        // The pop-up goes with the click.
+        ASSERT_TRUE(test::ClickWithoutWaiting(
+            popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2)));
         ASSERT_TRUE(WaitUntil([&] { return menu->Window() == nullptr; }));
-        test::WaitForIdle(window);
+        ASSERT_TRUE(test::WaitForIdle(window));
     }
 
     void TypeName(const char* name)
     {
-        test::Click(window, "text view");
-        test::PressKey(window, "a", B_COMMAND_KEY);
-        test::TypeText(window, name);
-        test::WaitForIdle(window);
+        ASSERT_TRUE(test::Click(window, "text view"));
+        ASSERT_TRUE(test::PressKey(window, "a", B_COMMAND_KEY));
+        ASSERT_TRUE(test::TypeText(window, name));
+        ASSERT_TRUE(test::WaitForIdle(window));
     }
 
     BRect FrameOf(BWindow* in, const char* name)
@@ -512,7 +513,8 @@ TEST_F(SavePanel, TranslatorWithoutAViewShowsItsStatusAndOpensNoWindow)
     }
     window->Unlock();
     ChooseFormat(index);
-    ASSERT_TRUE(test::Click(window, "Settings"));
+    // The panel waits for the modal alert the button opens: no wait for it.
+    ASSERT_TRUE(test::ClickWithoutWaiting(window, test::CenterOf(window, "Settings")));
     BAlert* alert = WaitForAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(AlertText(alert), strerror(B_NOT_SUPPORTED));
@@ -542,8 +544,8 @@ TEST_F(SavePanel, SaveAsDrivenByInputWritesThePngIntoTheChosenFolder)
 
     // Into "shots" by a double click on its row (the first: folders lead).
     const BPoint row = test::InWindow(test::FindView(window, "PoseView"), BPoint(40, 8));
-    test::ClickAt(window, row);
-    test::ClickAt(window, row, B_PRIMARY_MOUSE_BUTTON, 2);
+    ASSERT_TRUE(test::ClickAt(window, row));
+    ASSERT_TRUE(test::ClickAt(window, row, B_PRIMARY_MOUSE_BUTTON, 2));
     ASSERT_TRUE(WaitUntil([&] {
         entry_ref shown;
         programPanel->GetPanelDirectory(&shown);

@@ -2,13 +2,16 @@
 // that speaks Direct Save: a drag from the canvas into the file manager's
 // folder window leaves a TGA file there, and a second drop does not write
 // over the first. Also the icon the program's windows show.
+#include "Scratch.h"
 #include "storage/ResourcesOwnIcon.h"
+#include "Wait.h"
 #include "Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -32,15 +35,10 @@ namespace fs = std::filesystem;
 
 const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Polls at the pace of the X tools the conditions start.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return test::Eventually(condition, timeoutMs, 50);
 }
 
 // The executable of that name on PATH, or "".
@@ -50,7 +48,7 @@ std::string FindOnPath(const std::string& name)
     std::istringstream folders(path ? path : "/usr/bin:/bin");
     std::string folder;
     while (std::getline(folders, folder, ':')) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
@@ -156,8 +154,9 @@ protected:
     {
         fChildren.clear();
         fServer.Stop();
-        if (!fScratch.empty())
-            fs::remove_all(fScratch);
+        // After the children: nothing writes in the folder any more.
+        if (const std::string why = test::RemoveTree(fScratch); !why.empty())
+            std::fprintf(stderr, "could not remove the scratch folder %s\n", why.c_str());
     }
 
     std::string X(const std::string& command, int* status = nullptr)
@@ -309,14 +308,17 @@ protected:
         fs::permissions(fScratch + "/runtime", fs::perms::owner_all);
         fs::create_directory(fFolder);
 
-        // The file manager sees none of the user's settings.
+        // The file manager sees none of the user's settings, and its session
+        // mounts nothing in the scratch folder: gvfs would otherwise serve a
+        // FUSE folder under $XDG_RUNTIME_DIR that outlives the session.
         std::vector<std::string> arguments = { session, "--", executable };
         for (const std::string& argument : manager.arguments(fFolder))
             arguments.push_back(argument);
         Child& manager_process = Start(arguments,
             { { "HOME", fScratch + "/home" }, { "XDG_CONFIG_HOME", fScratch + "/config" },
                 { "XDG_CACHE_HOME", fScratch + "/cache" }, { "XDG_DATA_HOME", fScratch + "/data" },
-                { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" } },
+                { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" },
+                { "GVFS_DISABLE_FUSE", "1" }, { "GIO_USE_VOLUME_MONITOR", "unix" } },
             manager.executable);
         const std::string search = std::string("--class ") + manager.windowClass;
         ASSERT_TRUE(WaitFor([&] {
@@ -360,11 +362,12 @@ protected:
     // Waits until a complete TGA file of that name is in the folder.
     TgaImage WaitForImage(const std::string& name)
     {
+        // The caller reports what was there when the wait timed out.
         TgaImage image;
-        WaitFor([&] {
+        static_cast<void>(WaitFor([&] {
             image = ReadTga(fFolder + "/" + name);
             return image.complete;
-        });
+        }));
         return image;
     }
 

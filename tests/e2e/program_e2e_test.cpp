@@ -1,7 +1,8 @@
 // The real program under a private X server, driven like a user with
 // xdotool and checked by screenshots.
-#include "Xvfb.h"
 #include "clsMainWindow.h"
+#include "Wait.h"
+#include "Xvfb.h"
 
 #include "CloseRequest.h"
 #include <gtest/gtest.h>
@@ -54,15 +55,10 @@ Screenshot TakeScreenshot(const std::string& display)
     return shot;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Polls at the pace of the X tools the conditions start.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return test::Eventually(condition, timeoutMs, 50);
 }
 
 bool IsPenRed(const unsigned char* pixel)
