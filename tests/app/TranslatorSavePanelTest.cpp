@@ -518,7 +518,7 @@ TEST_F(SavePanel, TranslatorWithoutAViewShowsItsStatusAndOpensNoWindow)
     BAlert* alert = WaitForAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(AlertText(alert), strerror(B_NOT_SUPPORTED));
-    EXPECT_NE(AlertText(alert).find_first_not_of(" "), std::string::npos);
+    EXPECT_NE(AlertText(alert).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(AlertText(alert).find("Unknown error"), std::string::npos);
     ASSERT_EQ(alert->CountButtons(), 1);
     EXPECT_STREQ(alert->ButtonAt(0)->Label(), "OK");
