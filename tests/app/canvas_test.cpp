@@ -171,7 +171,9 @@ TEST(Controls, ClickingDrawTurnsTheButtonIntoStopUntilTheDrawingEnds)
     ASSERT_TRUE(test::Click(program.window, "draw"));
     EXPECT_EQ(program.DrawLabel(), "Draw!");
     ASSERT_TRUE(test::Click(program.window, "draw"));
-    EXPECT_TRUE(WaitFor([&] { return program.DrawLabel() == "Draw!"; }, 30000));
+    // The longest drawing takes about a second, but tens of seconds under
+    // the thread sanitizer on a loaded machine.
+    EXPECT_TRUE(WaitFor([&] { return program.DrawLabel() == "Draw!"; }, 120000));
 }
 
 TEST(Controls, StopWithoutADrawingSaysSoAndResetsTheButton)
