@@ -160,10 +160,12 @@ protected:
         ASSERT_TRUE(popup->Lock());
         const BRect frame = menu->ItemAt(index)->Frame();
         popup->Unlock();
-        // The pop-up goes with the click.
+        // The pop-up goes with the click; its messenger says so without
+        // reading the menu while the pop-up's thread hands it back.
+        const BMessenger popupAlive(popup);
         ASSERT_TRUE(test::ClickWithoutWaiting(
             popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2)));
-        ASSERT_TRUE(WaitUntil([&] { return menu->Window() == nullptr; }));
+        ASSERT_TRUE(WaitUntil([&] { return !popupAlive.IsValid(); }));
         ASSERT_TRUE(test::WaitForIdle(window));
     }
 

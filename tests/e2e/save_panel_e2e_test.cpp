@@ -85,8 +85,9 @@ PanelPoints MeasurePanel()
             }
         }
         popup->Unlock();
+        const BMessenger popupAlive(popup);
         EXPECT_TRUE(test::PressKeyWithoutWaiting(popup, "\x1b"));
-        EXPECT_TRUE(test::WaitUntil([&] { return menu->Window() == nullptr; }));
+        EXPECT_TRUE(test::WaitUntil([&] { return !popupAlive.IsValid(); }));
     }
     return points;
 }
