@@ -35,6 +35,15 @@ extern char** environ;
 
 namespace {
 
+// A benchmark whose window does not settle would time nothing: it stops.
+void Require(bool settled)
+{
+    if (!settled) {
+        std::fprintf(stderr, "the benchmark's window did not settle in time\n");
+        std::abort();
+    }
+}
+
 namespace fs = std::filesystem;
 
 constexpr int kFiles = 20000;
@@ -121,7 +130,7 @@ double PanelListing(const std::string& folder)
     for (int run = 0; run < 5; run++) {
         const auto begin = std::chrono::steady_clock::now();
         panel.Show();
-        test::WaitForIdle(window);
+        Require(test::WaitForIdle(window));
         times.push_back(Milliseconds(std::chrono::steady_clock::now() - begin));
         std::string count;
         if (window->Lock()) {
@@ -134,7 +143,7 @@ double PanelListing(const std::string& folder)
             return -1;
         }
         panel.Hide();
-        test::WaitForIdle(window);
+        Require(test::WaitForIdle(window));
     }
     return Median(times);
 }

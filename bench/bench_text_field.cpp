@@ -5,6 +5,8 @@
 // a click does, without turning the next one into a double click.
 #include "Headless.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <TextControl.h>
 #include <TextView.h>
 #include <Window.h>
@@ -14,6 +16,15 @@
 #include <string>
 
 namespace {
+
+// A benchmark whose window does not settle would time nothing: it stops.
+void Require(bool settled)
+{
+    if (!settled) {
+        std::fprintf(stderr, "the benchmark's window did not settle in time\n");
+        std::abort();
+    }
+}
 
 constexpr BRect kFieldFrame(10, 10, 390, 30);
 
@@ -36,7 +47,7 @@ struct Field {
         textView->Select(int32(characters / 2), int32(characters / 2));
         window->Unlock();
         window->Show();
-        test::WaitForIdle(window);
+        Require(test::WaitForIdle(window));
     }
     ~Field()
     {
@@ -53,11 +64,11 @@ void SelectingMove(benchmark::State& state)
     Field field(state.range(0));
     const BPoint from(kFieldFrame.left + 50, kFieldFrame.top + 10);
     test::PressMouse(field.window, from);
-    test::WaitForIdle(field.window);
+    Require(test::WaitForIdle(field.window));
     int32 step = 0;
     for (auto _ : state) {
         test::MoveMouse(field.window, BPoint(from.x + 20 + 100 * (step++ % 3), from.y));
-        test::WaitForIdle(field.window);
+        Require(test::WaitForIdle(field.window));
     }
     test::ReleaseMouse(field.window, from);
 }
@@ -68,8 +79,8 @@ void CaretStep(benchmark::State& state)
     const char right[] = { B_RIGHT_ARROW, '\0' }, left[] = { B_LEFT_ARROW, '\0' };
     int32 step = 0;
     for (auto _ : state) {
-        test::PressKey(field.window, step++ % 2 == 0 ? right : left);
-        test::WaitForIdle(field.window);
+        Require(test::PressKey(field.window, step++ % 2 == 0 ? right : left));
+        Require(test::WaitForIdle(field.window));
     }
 }
 
@@ -77,8 +88,8 @@ void TypeCharacter(benchmark::State& state)
 {
     Field field(state.range(0));
     for (auto _ : state) {
-        test::PressKey(field.window, "x");
-        test::WaitForIdle(field.window);
+        Require(test::PressKey(field.window, "x"));
+        Require(test::WaitForIdle(field.window));
     }
 }
 

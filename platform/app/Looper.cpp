@@ -160,7 +160,7 @@ void BLooper::DispatchOne(std::unique_ptr<BMessage> message)
     AfterDispatch();
     fCurrentMessage = nullptr;
     if (fCurrentDetached)
-        message.release(); // now owned by whoever detached it
+        static_cast<void>(message.release()); // now owned by whoever detached it
 }
 
 void BLooper::RunLoop()

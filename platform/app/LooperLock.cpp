@@ -269,6 +269,7 @@ void CloseLooperLock(LooperRecord& record)
 }
 
 // The record is held by value: the looper may go while the post finishes.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the copy is the point
 status_t PostToLooper(std::shared_ptr<LooperRecord> record, std::unique_ptr<BMessage> message)
 {
     PostingGuard guard;

@@ -25,7 +25,7 @@ status_t BAppFileInfo::GetIcon(BBitmap* icon, icon_size which) const
         large ? 'ICON' : 'MICN', large ? "BEOS:L:STD_ICON" : "BEOS:M:STD_ICON", &size));
     if (pixels == nullptr)
         return B_ENTRY_NOT_FOUND;
-    if (size != size_t(edge * edge))
+    if (size != size_t(edge) * size_t(edge))
         return B_BAD_DATA;
 
     uint8* bits = static_cast<uint8*>(icon->Bits());

@@ -71,7 +71,7 @@ private:
     std::unique_ptr<BMessage> fMessage;
     BRefFilter* fFilter;
     uint32 fNodeFlavors;
-    bool fAllowMultipleSelection;
+    [[maybe_unused]] bool fAllowMultipleSelection; // the panel picks one entry at a time
     bool fHideWhenDone;
     std::string fDirectory;
     std::string fSaveText; // the name when there is no name field

@@ -80,8 +80,12 @@ status_t BPath::SetTo(const char* dir, const char* leaf, bool)
     if (leaf != nullptr && leaf[0] == '/')
         return fStatus = B_BAD_VALUE;
     std::string path = dir;
-    if (leaf != nullptr && leaf[0] != '\0')
-        path += "/" + std::string(leaf);
+    if (leaf != nullptr && leaf[0] != '\0') {
+        // Appended piece by piece: GCC 12 sees an overlapping copy in
+        // "/" + std::string(leaf) at -O2 (-Wrestrict) where there is none.
+        path += '/';
+        path += leaf;
+    }
     // Normalising is lexical and cheap, so it is always done: the path
     // then has one spelling, and Leaf and GetParent are plain string work.
     fPath = platform::NormalizePath(path);

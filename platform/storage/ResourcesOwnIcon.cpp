@@ -30,10 +30,10 @@ status_t LoadIconFromFile(const char* path, std::vector<uint32>& argb, int size)
         = static_cast<const uint8*>(resources.LoadResource(type, name.c_str(), &length));
     if (pixels == nullptr)
         return B_ENTRY_NOT_FOUND;
-    if (length != size_t(size * size) * (mapped ? 1 : 4))
+    if (length != size_t(size) * size_t(size) * (mapped ? 1 : 4))
         return B_BAD_DATA;
     if (!mapped) {
-        argb.resize(size_t(size * size));
+        argb.resize(size_t(size) * size_t(size));
         for (size_t i = 0; i < argb.size(); i++) {
             const uint8* p = pixels + 4 * i;
             argb[i] = uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;

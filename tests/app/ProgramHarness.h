@@ -6,6 +6,7 @@
 
 #include "clsApp.h"
 #include "clsMainWindow.h"
+#include "Wait.h"
 
 #include <Application.h>
 #include <Button.h>
@@ -26,15 +27,9 @@ extern int AppReturnValue;
 namespace programtest {
 
 // Polls until condition() holds, at most timeoutMs.
-inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+[[nodiscard]] inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+    return test::Eventually(condition, timeoutMs, 2);
 }
 
 class RunningProgram {
@@ -50,8 +45,8 @@ public:
             delete be_app;
             fEnded = true;
         });
-        WaitFor([this] { return fStarted.load(); });
-        WaitFor([this] { return FindWindow() != nullptr; });
+        EXPECT_TRUE(WaitFor([this] { return fStarted.load(); })) << "the application did not start";
+        EXPECT_TRUE(WaitFor([this] { return FindWindow() != nullptr; })) << "no main window";
         window = FindWindow();
     }
 

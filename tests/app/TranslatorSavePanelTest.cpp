@@ -160,18 +160,21 @@ protected:
         ASSERT_TRUE(popup->Lock());
         const BRect frame = menu->ItemAt(index)->Frame();
         popup->Unlock();
-        test::ClickAt(
-            popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
-        ASSERT_TRUE(WaitUntil([&] { return menu->Window() == nullptr; }));
-        test::WaitForIdle(window);
+        // The pop-up goes with the click; its messenger says so without
+        // reading the menu while the pop-up's thread hands it back.
+        const BMessenger popupAlive(popup);
+        ASSERT_TRUE(test::ClickWithoutWaiting(
+            popup, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2)));
+        ASSERT_TRUE(WaitUntil([&] { return !popupAlive.IsValid(); }));
+        ASSERT_TRUE(test::WaitForIdle(window));
     }
 
     void TypeName(const char* name)
     {
-        test::Click(window, "text view");
-        test::PressKey(window, "a", B_COMMAND_KEY);
-        test::TypeText(window, name);
-        test::WaitForIdle(window);
+        ASSERT_TRUE(test::Click(window, "text view"));
+        ASSERT_TRUE(test::PressKey(window, "a", B_COMMAND_KEY));
+        ASSERT_TRUE(test::TypeText(window, name));
+        ASSERT_TRUE(test::WaitForIdle(window));
     }
 
     BRect FrameOf(BWindow* in, const char* name)
@@ -527,11 +530,12 @@ TEST_F(SavePanel, TranslatorWithoutAViewShowsItsStatusAndOpensNoWindow)
     }
     window->Unlock();
     ChooseFormat(index);
-    ASSERT_TRUE(test::Click(window, "Settings"));
+    // The panel waits for the modal alert the button opens: no wait for it.
+    ASSERT_TRUE(test::ClickWithoutWaiting(window, test::CenterOf(window, "Settings")));
     BAlert* alert = WaitForAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(AlertText(alert), strerror(B_NOT_SUPPORTED));
-    EXPECT_NE(AlertText(alert).find_first_not_of(" "), std::string::npos);
+    EXPECT_NE(AlertText(alert).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(AlertText(alert).find("Unknown error"), std::string::npos);
     ASSERT_EQ(alert->CountButtons(), 1);
     EXPECT_STREQ(alert->ButtonAt(0)->Label(), "OK");
@@ -557,8 +561,8 @@ TEST_F(SavePanel, SaveAsDrivenByInputWritesThePngIntoTheChosenFolder)
 
     // Into "shots" by a double click on its row (the first: folders lead).
     const BPoint row = test::InWindow(test::FindView(window, "PoseView"), BPoint(40, 8));
-    test::ClickAt(window, row);
-    test::ClickAt(window, row, B_PRIMARY_MOUSE_BUTTON, 2);
+    ASSERT_TRUE(test::ClickAt(window, row));
+    ASSERT_TRUE(test::ClickAt(window, row, B_PRIMARY_MOUSE_BUTTON, 2));
     ASSERT_TRUE(WaitUntil([&] {
         entry_ref shown;
         programPanel->GetPanelDirectory(&shown);

@@ -78,7 +78,7 @@ TEST(Canvas, PressHeldAQuarterSecondDragsTheImageHalfTransparent)
     reply.AddString("name", "dropped.tga");
     ASSERT_EQ(Display()->AnswerLastDrag(&reply), B_OK);
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(folder + "/dropped.tga"); }));
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     EXPECT_GT(std::filesystem::file_size(folder + "/dropped.tga"), 501u * 504u);
     std::filesystem::remove_all(folder);
 }
@@ -87,9 +87,9 @@ TEST(Canvas, PressReleasedEarlyStartsNoDrag)
 {
     RunningProgram program;
     const int32 dragsBefore = Display()->CountDrags();
-    test::ClickAt(program.window, OnCanvas(100, 100));
+    ASSERT_TRUE(test::ClickAt(program.window, OnCanvas(100, 100)));
     snooze(500000);
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     EXPECT_EQ(Display()->CountDrags(), dragsBefore);
 }
 
@@ -97,12 +97,12 @@ TEST(Canvas, NewPressReplacesTheTimerOfAnEarlierOne)
 {
     RunningProgram program;
     const int32 dragsBefore = Display()->CountDrags();
-    test::ClickAt(program.window, OnCanvas(10, 10));
+    ASSERT_TRUE(test::ClickAt(program.window, OnCanvas(10, 10)));
     snooze(120000);
     test::PressMouse(program.window, OnCanvas(200, 300));
     // The earlier press's timer would have fired by now, at its own place.
     snooze(180000);
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     EXPECT_EQ(Display()->CountDrags(), dragsBefore);
     ASSERT_TRUE(WaitFor([&] { return Display()->CountDrags() > dragsBefore; }, 3000));
     test::ReleaseMouse(program.window, OnCanvas(200, 300));
@@ -120,7 +120,7 @@ TEST(Canvas, RedrawsTheUpdateAreaFromTheImageAtTheSamePlace)
     for (int32 offset = 0; offset < image->BitsLength(); offset += 4)
         image->SetBits(blue, 4, offset, B_RGB32);
     program.Locked([](clsMainWindow* w) { w->Drawing->Invalidate(BRect(10, 20, 29, 39)); });
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     EXPECT_EQ(test::WindowPixel(program.window, 101 + 10, 25 + 20), make_color(0, 0, 255));
     EXPECT_EQ(test::WindowPixel(program.window, 101 + 29, 25 + 39), make_color(0, 0, 255));
     EXPECT_EQ(test::WindowPixel(program.window, 101 + 30, 25 + 40), make_color(216, 216, 216));
@@ -131,12 +131,12 @@ TEST(Canvas, ShowsTheDrawingWhenItEndsAndKeepsTheOldPictureWhenStopped)
 {
     RunningProgram program;
     ASSERT_TRUE(program.DrawAndWait());
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     // The first point of the default curve is (400, 250).
     EXPECT_EQ(test::WindowPixel(program.window, 101 + 400, 25 + 250).green, 0);
 
     program.Handle(MENU_FILE_CLEAR);
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     EXPECT_EQ(test::WindowPixel(program.window, 101 + 400, 25 + 250), make_color(216, 216, 216));
 
     program.Locked([](clsMainWindow* w) {
@@ -147,7 +147,7 @@ TEST(Canvas, ShowsTheDrawingWhenItEndsAndKeepsTheOldPictureWhenStopped)
     ASSERT_TRUE(program.WaitUntilTracing());
     snooze(100000);
     program.Handle(STOP_DRAWING);
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     int shown = 0;
     for (int y = 0; y < 502; y += 3) {
         for (int x = 0; x < 500; x += 3)
@@ -171,7 +171,9 @@ TEST(Controls, ClickingDrawTurnsTheButtonIntoStopUntilTheDrawingEnds)
     ASSERT_TRUE(test::Click(program.window, "draw"));
     EXPECT_EQ(program.DrawLabel(), "Draw!");
     ASSERT_TRUE(test::Click(program.window, "draw"));
-    EXPECT_TRUE(WaitFor([&] { return program.DrawLabel() == "Draw!"; }, 30000));
+    // The longest drawing takes about a second, but tens of seconds under
+    // the thread sanitizer on a loaded machine.
+    EXPECT_TRUE(WaitFor([&] { return program.DrawLabel() == "Draw!"; }, 120000));
 }
 
 TEST(Controls, StopWithoutADrawingSaysSoAndResetsTheButton)
@@ -194,7 +196,7 @@ TEST(Controls, StopWithoutADrawingSaysSoAndResetsTheButton)
     EXPECT_EQ(alert->Type(), B_INFO_ALERT);
     alert->ButtonAt(0)->Invoke();
     alert->Unlock();
-    test::WaitForIdle(program.window);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
     EXPECT_EQ(program.DrawLabel(), "Draw!");
 }
 
@@ -209,24 +211,24 @@ TEST(Controls, TypingEnterTheSliderAndDisabledShortcutsSendNothing)
     testing::internal::CaptureStdout();
     {
         RunningProgram program;
-        test::WaitForIdle(program.window);
+        ASSERT_TRUE(test::WaitForIdle(program.window));
         clicked = test::Click(program.window, "main_rad");
-        test::TypeText(program.window, "7");
-        test::PressKey(program.window, "\n");
+        ASSERT_TRUE(test::TypeText(program.window, "7"));
+        ASSERT_TRUE(test::PressKey(program.window, "\n"));
         const char right[] = { B_RIGHT_ARROW, 0 };
         clicked = test::Click(program.window, "pen_width") && clicked;
-        test::PressKey(program.window, right);
-        test::Shortcut(program.window, 'G');
-        test::Shortcut(program.window, 'P');
-        test::WaitForIdle(program.window);
+        ASSERT_TRUE(test::PressKey(program.window, right));
+        ASSERT_TRUE(test::Shortcut(program.window, 'G'));
+        ASSERT_TRUE(test::Shortcut(program.window, 'P'));
+        ASSERT_TRUE(test::WaitForIdle(program.window));
         program.Locked([&](clsMainWindow* w) {
             storedRadius = w->main_R;
             penWidth = w->pen_width->Value();
             fieldText = w->main_rad->Text();
         });
         // Ctrl+N is "Clear".
-        test::Shortcut(program.window, 'N');
-        test::WaitForIdle(program.window);
+        ASSERT_TRUE(test::Shortcut(program.window, 'N'));
+        ASSERT_TRUE(test::WaitForIdle(program.window));
     }
     const std::string trace = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(clicked);

@@ -169,7 +169,7 @@ protected:
         alert->ButtonAt(0)->Invoke();
         alert->Unlock();
         fLastButton = button;
-        WaitFor([&] { return Alert() == nullptr; }, 5000);
+        EXPECT_TRUE(WaitFor([&] { return Alert() == nullptr; }, 5000)) << "the alert stays";
         return text;
     }
     // Sends a request and, if an alert comes up for it, dismisses it.

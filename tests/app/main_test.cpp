@@ -2,7 +2,7 @@
 // also defines AppReturnValue for them): its exit status after a normal run
 // and after a failed start.
 #define main WhirligramMain
-#include "../../src/main.cpp"
+#include "../../src/main.cpp" // NOLINT(bugprone-suspicious-include): main() under test
 #undef main
 
 #include "ProgramHarness.h"

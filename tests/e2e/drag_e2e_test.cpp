@@ -5,13 +5,16 @@
 // opens the picture there. Also the icon the program's windows show.
 #include "Child.h"
 #include "CloseRequest.h"
+#include "Scratch.h"
 #include "storage/ResourcesOwnIcon.h"
+#include "Wait.h"
 #include "Xvfb.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -35,15 +38,10 @@ namespace fs = std::filesystem;
 
 const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Polls at the pace of the X tools the conditions start.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return test::Eventually(condition, timeoutMs, 50);
 }
 
 std::string ReadAll(const std::string& path)
@@ -75,8 +73,9 @@ protected:
     {
         fChildren.clear();
         fServer.Stop();
-        if (!fScratch.empty())
-            fs::remove_all(fScratch);
+        // After the children: nothing writes in the folder any more.
+        if (const std::string why = test::RemoveTree(fScratch); !why.empty())
+            std::fprintf(stderr, "could not remove the scratch folder %s\n", why.c_str());
     }
 
     std::string X(const std::string& command, int* status = nullptr)
@@ -286,9 +285,9 @@ protected:
         fs::permissions(fScratch + "/runtime", fs::perms::owner_all);
         fs::create_directory(fFolder);
 
-        // The file manager sees none of the user's settings, and starts no
-        // virtual file systems (whose FUSE mount in the runtime folder would
-        // outlive it).
+        // The file manager sees none of the user's settings, and its session
+        // mounts nothing in the scratch folder: gvfs would otherwise serve a
+        // FUSE folder under $XDG_RUNTIME_DIR that outlives the session.
         std::vector<std::string> arguments = { session, "--", executable };
         for (const std::string& argument : manager.arguments(fFolder))
             arguments.push_back(argument);
@@ -296,7 +295,8 @@ protected:
             { { "HOME", fScratch + "/home" }, { "XDG_CONFIG_HOME", fScratch + "/config" },
                 { "XDG_CACHE_HOME", fScratch + "/cache" }, { "XDG_DATA_HOME", fScratch + "/data" },
                 { "XDG_RUNTIME_DIR", fScratch + "/runtime" }, { "NO_AT_BRIDGE", "1" },
-                { "GIO_USE_VFS", "local" }, { "GVFS_DISABLE_FUSE", "1" } },
+                { "GIO_USE_VFS", "local" }, { "GVFS_DISABLE_FUSE", "1" },
+                { "GIO_USE_VOLUME_MONITOR", "unix" } },
             manager.executable);
         const std::string search = std::string("--class ") + manager.windowClass;
         ASSERT_TRUE(WaitFor([&] {
@@ -329,11 +329,12 @@ protected:
     // Waits until a complete TGA file of that name is in the folder.
     TgaImage WaitForImage(const std::string& name)
     {
+        // The caller reports what was there when the wait timed out.
         TgaImage image;
-        WaitFor([&] {
+        static_cast<void>(WaitFor([&] {
             image = ReadTga(fFolder + "/" + name);
             return image.complete;
-        });
+        }));
         return image;
     }
 
@@ -439,7 +440,8 @@ protected:
     std::string WaitForImageWindow(const std::string& size)
     {
         std::string title;
-        WaitFor(
+        // The caller sees a timeout as an empty title.
+        (void)WaitFor(
             [&] {
                 const std::string window = FindWindow("--name '" + size + "'");
                 if (!window.empty())

@@ -1,6 +1,7 @@
 // The real program under a private X server, driven like a user with
 // xdotool and checked by screenshots.
 #include "clsMainWindow.h"
+#include "Wait.h"
 #include "Xvfb.h"
 
 #include "CloseRequest.h"
@@ -56,15 +57,10 @@ Screenshot TakeScreenshot(const std::string& display)
     return shot;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Polls at the pace of the X tools the conditions start.
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return test::Eventually(condition, timeoutMs, 50);
 }
 
 bool IsPenRed(const unsigned char* pixel)
@@ -327,8 +323,9 @@ TEST(ProgramShortOfMemory, RunsOrEndsWithAMessageButNeverBySignal)
     std::vector<std::unique_ptr<Program>> programs;
     for (int limit : megabytes)
         programs.push_back(std::make_unique<Program>(server.DisplayName(), rlim_t(limit) << 20));
-    // Each has had time to start, draw its curve, and fail if it is to.
-    WaitFor(
+    // Each has had time to start, draw its curve, and fail if it is to;
+    // those still going at the end run, so the wait may well time out.
+    (void)WaitFor(
         [&] {
             for (auto& program : programs) {
                 if (!program->Ended())

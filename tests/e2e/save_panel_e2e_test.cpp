@@ -7,6 +7,7 @@
 // coordinates: the program centres its panel over the main window.
 #include "Headless.h"
 #include "TranslatorSavePanel.h"
+#include "Wait.h"
 #include "Xvfb.h"
 
 #include <Menu.h>
@@ -30,15 +31,10 @@ namespace {
 
 const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Polls at the pace of the X tools the conditions start.
+[[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return test::Eventually(condition, timeoutMs, 50);
 }
 
 // Points of the panel's parts in the panel's content, measured on the
@@ -67,7 +63,7 @@ PanelPoints MeasurePanel()
         "TranslatorSavePanel", &nowhere, nullptr, 0, false, &message, nullptr, false, true);
     BWindow* window = panel.Window();
     panel.Show();
-    test::WaitForIdle(window);
+    EXPECT_TRUE(test::WaitForIdle(window));
     auto* field = static_cast<BMenuField*>(test::FindView(window, "FormatMenuField"));
     BMenu* menu = nullptr;
     if (window->Lock()) {
@@ -78,8 +74,8 @@ PanelPoints MeasurePanel()
         window->Unlock();
     }
     const BPoint panelOrigin = window->Frame().LeftTop();
-    test::ClickAt(window, window->ConvertFromScreen(points.formatField));
-    WaitUntil([&] { return menu->Window() != nullptr; });
+    EXPECT_TRUE(test::ClickAt(window, window->ConvertFromScreen(points.formatField)));
+    EXPECT_TRUE(test::WaitUntil([&] { return menu->Window() != nullptr; }));
     if (BWindow* popup = menu->Window(); popup != nullptr && popup->Lock()) {
         for (int32 i = 0; i < menu->CountItems(); i++) {
             auto* item = static_cast<TranslatorMenuItem*>(menu->ItemAt(i));
@@ -91,7 +87,9 @@ PanelPoints MeasurePanel()
             }
         }
         popup->Unlock();
-        test::PressKey(popup, "\x1b");
+        const BMessenger popupAlive(popup);
+        EXPECT_TRUE(test::PressKeyWithoutWaiting(popup, "\x1b"));
+        EXPECT_TRUE(test::WaitUntil([&] { return !popupAlive.IsValid(); }));
     }
     for (BPoint* point :
         { &points.formatField, &points.tiffItem, &points.nameField, &points.saveButton })

@@ -1,5 +1,7 @@
 #include "Headless.h"
 
+#include "Wait.h"
+
 #include <Application.h>
 #include <Messenger.h>
 #include <OS.h>
@@ -106,13 +108,7 @@ bool WaitForIdle(const BMessenger& messenger, bigtime_t timeout)
 
 bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout)
 {
-    const bigtime_t deadline = system_time() + timeout;
-    while (!condition()) {
-        if (system_time() >= deadline)
-            return false;
-        snooze(1000);
-    }
-    return true;
+    return Eventually(condition, int(timeout / 1000), 1);
 }
 
 void MoveMouse(BWindow* window, BPoint where)
@@ -133,15 +129,25 @@ void ReleaseMouse(BWindow* window, BPoint where)
         native->ReleaseMouse(where);
 }
 
-void ClickAt(BWindow* window, BPoint where, uint32 buttons, int32 clicks)
+bool ClickWithoutWaiting(BWindow* window, BPoint where, uint32 buttons, int32 clicks)
+{
+    auto* native = NativeOf(window);
+    if (native == nullptr)
+        return false;
+    native->MoveMouse(where);
+    native->PressMouse(where, buttons, clicks);
+    native->ReleaseMouse(where);
+    return true;
+}
+
+bool ClickAt(BWindow* window, BPoint where, uint32 buttons, int32 clicks)
 {
     // The click may close the window (an alert's button, a menu item), so
     // the wait goes through a messenger taken while it surely exists.
     const BMessenger messenger(window);
-    MoveMouse(window, where);
-    PressMouse(window, where, buttons, clicks);
-    ReleaseMouse(window, where);
-    WaitForIdle(messenger);
+    if (!ClickWithoutWaiting(window, where, buttons, clicks))
+        return false;
+    return WaitForIdle(messenger);
 }
 
 bool Click(BWindow* window, const char* viewName, uint32 buttons)
@@ -149,17 +155,19 @@ bool Click(BWindow* window, const char* viewName, uint32 buttons)
     BPoint center = CenterOf(window, viewName);
     if (center.x < 0)
         return false;
-    ClickAt(window, center, buttons);
-    return true;
+    return ClickAt(window, center, buttons);
 }
 
-void DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps, bigtime_t holdMicros)
+bool DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps, bigtime_t holdMicros)
 {
     const BMessenger messenger(window);
+    if (NativeOf(window) == nullptr)
+        return false;
     MoveMouse(window, from);
     PressMouse(window, from);
     if (holdMicros > 0) {
-        WaitForIdle(window);
+        if (!WaitForIdle(window))
+            return false;
         snooze(holdMicros);
     }
     if (steps < 1)
@@ -169,23 +177,30 @@ void DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps, bigtime_t h
         MoveMouse(window, at);
     }
     ReleaseMouse(window, to);
-    WaitForIdle(messenger);
+    return WaitForIdle(messenger);
 }
 
-void PressKey(BWindow* window, const char* bytes, uint32 modifiers, int32 key)
+bool PressKeyWithoutWaiting(BWindow* window, const char* bytes, uint32 modifiers, int32 key)
+{
+    auto* native = NativeOf(window);
+    if (native == nullptr)
+        return false;
+    native->TypeKey(bytes, modifiers, key);
+    return true;
+}
+
+bool PressKey(BWindow* window, const char* bytes, uint32 modifiers, int32 key)
 {
     const BMessenger messenger(window);
-    if (auto* native = NativeOf(window))
-        native->TypeKey(bytes, modifiers, key);
-    WaitForIdle(messenger);
+    return PressKeyWithoutWaiting(window, bytes, modifiers, key) && WaitForIdle(messenger);
 }
 
-void TypeText(BWindow* window, const char* utf8)
+bool TypeText(BWindow* window, const char* utf8)
 {
     const BMessenger messenger(window);
     auto* native = NativeOf(window);
     if (native == nullptr || utf8 == nullptr)
-        return;
+        return false;
     for (const char* p = utf8; *p != 0;) {
         // One UTF-8 character: a lead byte and its continuation bytes.
         const char* end = p + 1;
@@ -194,13 +209,13 @@ void TypeText(BWindow* window, const char* utf8)
         native->TypeKey(std::string(p, end));
         p = end;
     }
-    WaitForIdle(messenger);
+    return WaitForIdle(messenger);
 }
 
-void Shortcut(BWindow* window, char key, uint32 extraModifiers)
+bool Shortcut(BWindow* window, char key, uint32 extraModifiers)
 {
     const char bytes[2] = { key, 0 };
-    PressKey(window, bytes, B_COMMAND_KEY | B_CONTROL_KEY | extraModifiers);
+    return PressKey(window, bytes, B_COMMAND_KEY | B_CONTROL_KEY | extraModifiers);
 }
 
 void CloseBox(BWindow* window)

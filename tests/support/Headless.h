@@ -47,12 +47,17 @@ BPoint InWindow(BView* view, BPoint inView);
 // Waits until the window has dispatched everything posted to it so far,
 // and what that posted in turn (two rounds), and has drawn. False on
 // timeout or when the window is gone or not running.
-bool WaitForIdle(BWindow* window, bigtime_t timeout = 5000000);
+[[nodiscard]] bool WaitForIdle(BWindow* window, bigtime_t timeout = 5000000);
 // The same through a messenger, for a window the awaited input may close.
-bool WaitForIdle(const BMessenger& messenger, bigtime_t timeout = 5000000);
+[[nodiscard]] bool WaitForIdle(const BMessenger& messenger, bigtime_t timeout = 5000000);
 
 // Polls condition every millisecond until it holds; false on timeout.
-bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000);
+[[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, bigtime_t timeout = 5000000);
+
+// The input functions below that wait for the window afterwards return
+// that wait's result: false when the window did not become idle in time
+// (a modal alert the input opened keeps it busy, say) or when there was no
+// window to send to.
 
 // Mouse
 void MoveMouse(BWindow* window, BPoint where);
@@ -60,20 +65,33 @@ void PressMouse(
     BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1);
 void ReleaseMouse(BWindow* window, BPoint where);
 // Move, press and release at a point, then wait for the window.
-void ClickAt(
+[[nodiscard]] bool ClickAt(
     BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1);
-// Clicks the centre of the named view; false when there is no such view.
-bool Click(BWindow* window, const char* viewName, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
+// The same without the wait, for a click after which the window does not
+// answer for a while (it opens a modal alert and waits for it) or is gone;
+// the caller then waits for what the click should bring about. False when
+// the window is not on the headless display.
+[[nodiscard]] bool ClickWithoutWaiting(
+    BWindow* window, BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON, int32 clicks = 1);
+// Clicks the centre of the named view; false also when there is no such view.
+[[nodiscard]] bool Click(
+    BWindow* window, const char* viewName, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
 // Press at from, move in steps to to, release there; holdMicros is how long
 // the button stays down at from before moving.
-void DragMouse(BWindow* window, BPoint from, BPoint to, int32 steps = 8, bigtime_t holdMicros = 0);
+[[nodiscard]] bool DragMouse(
+    BWindow* window, BPoint from, BPoint to, int32 steps = 8, bigtime_t holdMicros = 0);
 
 // Keyboard: a key down and up (bytes as B_KEY_DOWN carries them: UTF-8 or a
 // key code such as B_TAB), each character of text in turn, and a command-key
 // shortcut (Ctrl+key).
-void PressKey(BWindow* window, const char* bytes, uint32 modifiers = 0, int32 key = 0);
-void TypeText(BWindow* window, const char* utf8);
-void Shortcut(BWindow* window, char key, uint32 extraModifiers = 0);
+[[nodiscard]] bool PressKey(
+    BWindow* window, const char* bytes, uint32 modifiers = 0, int32 key = 0);
+// A key down and up without the wait, for a key that closes the window (a
+// menu's Escape); false when the window is not on the headless display.
+[[nodiscard]] bool PressKeyWithoutWaiting(
+    BWindow* window, const char* bytes, uint32 modifiers = 0, int32 key = 0);
+[[nodiscard]] bool TypeText(BWindow* window, const char* utf8);
+[[nodiscard]] bool Shortcut(BWindow* window, char key, uint32 extraModifiers = 0);
 // The close box.
 void CloseBox(BWindow* window);
 

@@ -44,6 +44,7 @@ bool AttachSegment(::Display* display, XShmSegmentInfo* info, size_t size)
     if (info->shmid < 0)
         return false;
     void* address = shmat(info->shmid, nullptr, 0);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): shmat's documented failure value
     if (address == reinterpret_cast<void*>(-1)) {
         shmctl(info->shmid, IPC_RMID, nullptr);
         return false;

@@ -57,7 +57,6 @@ private:
     bool fGotText = false;
     Atom fWaitingFor = 0;
     std::string fReceived;
-    unsigned fSerial = 0;
 };
 
 } // namespace platform::x11

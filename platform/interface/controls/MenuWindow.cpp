@@ -87,8 +87,6 @@ public:
             return;
         case kMsgPopupDismissed:
         case kMsgCloseMenu:
-            _Close(nullptr);
-            return;
         case B_QUIT_REQUESTED:
             _Close(nullptr);
             return;

@@ -628,7 +628,7 @@ void StrokeGatherer::_Capsule(float ax, float ay, float bx, float by)
             for (int32 x = x0; x < i0; x++) {
                 m[x] = std::max(m[x], coverageAt(float(x) - ax, py));
             }
-            std::memset(m + i0, 255, size_t(i1 - i0 + 1));
+            std::memset(m + i0, 255, size_t(i1) - size_t(i0) + 1);
             for (int32 x = i1 + 1; x <= x1; x++) {
                 m[x] = std::max(m[x], coverageAt(float(x) - ax, py));
             }

@@ -9,7 +9,7 @@
 namespace {
 
 // Presses a key in the alert once it is on screen, from another thread.
-std::thread PressLater(BMessenger alert, std::string bytes)
+std::thread PressLater(BMessenger alert, const std::string& bytes)
 {
     return std::thread([alert, bytes] {
         snooze(100000);

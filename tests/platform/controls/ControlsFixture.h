@@ -13,6 +13,8 @@
 #include <Window.h>
 
 #include "Headless.h"
+#include "MessageRecorder.h"
+#include "Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -24,59 +26,14 @@
 #include <vector>
 
 // What a target looper received: the code and the message itself.
-class Recorder : public BLooper {
-public:
-    Recorder()
-        : BLooper("recorder")
-    {
-    }
-
-    void MessageReceived(BMessage* message) override
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        fMessages.push_back(*message);
-        fChanged.notify_all();
-    }
-
-    // Waits until count messages came; false after a few seconds.
-    bool WaitFor(size_t count)
-    {
-        std::unique_lock<std::mutex> lock(fMutex);
-        return fChanged.wait_for(
-            lock, std::chrono::seconds(5), [&] { return fMessages.size() >= count; });
-    }
-
-    std::vector<uint32> Codes()
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        std::vector<uint32> codes;
-        for (const BMessage& message : fMessages)
-            codes.push_back(message.what);
-        return codes;
-    }
-
-    BMessage At(size_t index)
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        return fMessages.at(index);
-    }
-
-private:
-    std::mutex fMutex;
-    std::condition_variable fChanged;
-    std::vector<BMessage> fMessages;
-};
+using Recorder = test::MessageRecorder;
 
 // Input for a window that may go away because of it (a menu's pop-up
 // window, an alert): posted through its native window without waiting for
 // the window afterwards, since it may be gone by then.
 inline void ClickClosing(BWindow* window, BPoint where)
 {
-    platform::HeadlessWindow* native = test::NativeOf(window);
-    ASSERT_NE(native, nullptr);
-    native->MoveMouse(where);
-    native->PressMouse(where, B_PRIMARY_MOUSE_BUTTON, 1);
-    native->ReleaseMouse(where);
+    ASSERT_TRUE(test::ClickWithoutWaiting(window, where));
 }
 
 inline void KeyClosing(BWindow* window, const std::string& bytes)
@@ -105,14 +62,9 @@ inline BWindow* PopupOf(const BView* menu)
 }
 
 // Waits until menu is shown in a pop-up window (open) or in none.
-inline bool WaitOpen(const BView* menu, bool open)
+[[nodiscard]] inline bool WaitOpen(const BView* menu, bool open)
 {
-    for (int i = 0; i < 500; i++) {
-        if ((PopupOf(menu) != nullptr) == open)
-            return true;
-        snooze(5000);
-    }
-    return false;
+    return test::Eventually([&] { return (PopupOf(menu) != nullptr) == open; }, 2500, 5);
 }
 
 // The application every window needs, on the in-memory display unless
@@ -157,7 +109,7 @@ protected:
     }
 
     // Waits until the window has handled everything posted to it so far.
-    void Sync() { test::WaitForIdle(fWindow); }
+    void Sync() { ASSERT_TRUE(test::WaitForIdle(fWindow)); }
 
     // Input through the display's input path; where is in window
     // coordinates.
@@ -173,7 +125,7 @@ protected:
 
     void Click(BPoint where)
     {
-        test::ClickAt(fWindow, where);
+        ASSERT_TRUE(test::ClickAt(fWindow, where));
         Sync();
     }
 
@@ -191,7 +143,7 @@ protected:
     // One key press: bytes as typed (a character or a key code).
     void Key(const std::string& bytes, uint32 modifiers = 0)
     {
-        test::PressKey(fWindow, bytes.c_str(), modifiers);
+        ASSERT_TRUE(test::PressKey(fWindow, bytes.c_str(), modifiers));
     }
 
     void Type(const std::string& text)

@@ -29,7 +29,7 @@ void Dump(BWindow* window, const char* name)
     const char* folder = getenv("CONTROLS_LOOK_DUMP");
     if (folder == nullptr)
         return;
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::WaitForIdle(window));
     const std::string path = std::string(folder) + "/" + name + ".png";
     EXPECT_EQ(test::WritePNG(path.c_str(), window), B_OK);
 }
@@ -186,7 +186,7 @@ TEST_F(ControlsTest, EveryControlDrawsInTheBevelledLook)
         const BRect item = file->ItemAt(1)->Frame();
         popup->Unlock();
         test::MoveMouse(popup, BPoint(item.left + 10, item.top + 4));
-        test::WaitForIdle(popup);
+        ASSERT_TRUE(test::WaitForIdle(popup));
     }
     Dump(popup, "menu");
     popup->PostMessage('_PDM');

@@ -167,9 +167,9 @@ TEST_F(ControlsTest, MouseSelectionIsPastedByTheMiddleButton)
     const BPoint end = test::InWindow(text, BPoint(text->Bounds().right - 2, 6));
     const BPoint target = test::InWindow(to->TextView(), BPoint(5, 6));
     fWindow->Unlock();
-    test::DragMouse(fWindow, start, end);
+    ASSERT_TRUE(test::DragMouse(fWindow, start, end));
     Sync();
-    test::ClickAt(fWindow, target, B_TERTIARY_MOUSE_BUTTON);
+    ASSERT_TRUE(test::ClickAt(fWindow, target, B_TERTIARY_MOUSE_BUTTON));
     Sync();
     fWindow->Lock();
     EXPECT_STREQ(to->Text(), "hypotrochoid");

@@ -78,10 +78,10 @@ protected:
 
     void TypeName(const char* name)
     {
-        test::Click(window, "text view");
-        test::PressKey(window, "a", B_COMMAND_KEY);
-        test::TypeText(window, name);
-        test::WaitForIdle(window);
+        ASSERT_TRUE(test::Click(window, "text view"));
+        ASSERT_TRUE(test::PressKey(window, "a", B_COMMAND_KEY));
+        ASSERT_TRUE(test::TypeText(window, name));
+        ASSERT_TRUE(test::WaitForIdle(window));
     }
 
     // A double click on the row of the list that shows name.
@@ -96,8 +96,8 @@ protected:
         BRect row = poses->RowFrame(int32(at - names.begin()));
         where = test::InWindow(poses, BPoint(40, (row.top + row.bottom) / 2));
         window->Unlock();
-        test::ClickAt(window, where);
-        test::ClickAt(window, where, B_PRIMARY_MOUSE_BUTTON, 2);
+        ASSERT_TRUE(test::ClickAt(window, where));
+        ASSERT_TRUE(test::ClickAt(window, where, B_PRIMARY_MOUSE_BUTTON, 2));
     }
 
     ScratchFolder folder { "filepanel" };
@@ -185,8 +185,8 @@ TEST_F(FilePanelTest, ShowingSelectsTheSaveTextInFull)
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 9);
     // Typing replaces the whole name.
-    test::TypeText(window, "x");
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::TypeText(window, "x"));
+    ASSERT_TRUE(test::WaitForIdle(window));
     EXPECT_EQ(TextOf("text view"), "x");
 }
 
@@ -194,7 +194,7 @@ TEST_F(FilePanelTest, GoingIntoAFolderAndSavingSendsTheMessageWithDirectoryAndNa
 {
     ShowPanel();
     OpenRow("Alpha");
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::WaitForIdle(window));
     EXPECT_EQ(Listed(), std::vector<std::string> { "inside.txt" });
     EXPECT_EQ(TextOf("PathView"), folder / "Alpha");
     TypeName("new.png");
@@ -218,7 +218,7 @@ TEST_F(FilePanelTest, EnterInTheNameSavesAsTheSaveButtonDoes)
 {
     ShowPanel();
     TypeName("typed.png");
-    test::PressKey(window, std::string(1, B_ENTER).c_str());
+    ASSERT_TRUE(test::PressKey(window, std::string(1, B_ENTER).c_str()));
     ASSERT_TRUE(recorder->WaitFor(1));
     BMessage sent = recorder->At(0);
     const char* name = nullptr;
@@ -236,20 +236,20 @@ TEST_F(FilePanelTest, ParentAndHomeButtonsAndTheKeyboardMoveBetweenFolders)
     panel->SetPanelDirectory((folder / "Alpha").c_str());
     ShowPanel();
     EXPECT_EQ(TextOf("PathView"), folder / "Alpha");
-    test::Click(window, "ParentButton");
+    ASSERT_TRUE(test::Click(window, "ParentButton"));
     EXPECT_EQ(TextOf("PathView"), folder.Path());
-    test::Click(window, "HomeButton");
+    ASSERT_TRUE(test::Click(window, "HomeButton"));
     EXPECT_EQ(TextOf("PathView"), folder / "zeta");
-    test::Click(window, "ParentButton");
+    ASSERT_TRUE(test::Click(window, "ParentButton"));
     // Down selects the first row (the folder "Alpha"), Enter opens it.
-    test::Click(window, "PoseView");
-    test::PressKey(window, std::string(1, B_HOME).c_str());
-    test::PressKey(window, std::string(1, B_ENTER).c_str());
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::Click(window, "PoseView"));
+    ASSERT_TRUE(test::PressKey(window, std::string(1, B_HOME).c_str()));
+    ASSERT_TRUE(test::PressKey(window, std::string(1, B_ENTER).c_str()));
+    ASSERT_TRUE(test::WaitForIdle(window));
     EXPECT_EQ(TextOf("PathView"), folder / "Alpha");
     // A click on a file puts its name into the name field.
-    test::PressKey(window, std::string(1, B_DOWN_ARROW).c_str());
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::PressKey(window, std::string(1, B_DOWN_ARROW).c_str()));
+    ASSERT_TRUE(test::WaitForIdle(window));
     EXPECT_EQ(TextOf("text view"), "inside.txt");
     EXPECT_EQ(recorder->Count(), 0u);
     setenv("HOME", savedHome.c_str(), 1);
@@ -261,10 +261,10 @@ TEST_F(FilePanelTest, BadNamesAreRefusedWithAnAlertAndNothingIsSent)
     for (const char* bad : { "", ".", "..", "a/b" }) {
         TypeName(bad);
         if (bad[0] == 0) {
-            test::PressKey(window, std::string(1, B_BACKSPACE).c_str());
-            test::WaitForIdle(window);
+            ASSERT_TRUE(test::PressKey(window, std::string(1, B_BACKSPACE).c_str()));
+            ASSERT_TRUE(test::WaitForIdle(window));
         }
-        test::Click(window, "default button");
+        ASSERT_TRUE(test::Click(window, "default button"));
         BAlert* alert = WaitForAlert();
         ASSERT_NE(alert, nullptr) << bad;
         EXPECT_EQ(alert->CountButtons(), 1) << bad;
@@ -279,7 +279,7 @@ TEST_F(FilePanelTest, AnExistingNameIsReplacedOnlyWhenTheUserAgrees)
 {
     ShowPanel();
     TypeName("b.txt");
-    test::Click(window, "default button");
+    ASSERT_TRUE(test::Click(window, "default button"));
     BAlert* alert = WaitForAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(
@@ -288,11 +288,11 @@ TEST_F(FilePanelTest, AnExistingNameIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_STREQ(alert->ButtonAt(0)->Label(), "Cancel");
     EXPECT_STREQ(alert->ButtonAt(1)->Label(), "Replace");
     ClickAlertButton(alert, 0);
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::WaitForIdle(window));
     EXPECT_EQ(recorder->Count(), 0u);
     EXPECT_TRUE(panel->IsShowing());
 
-    test::Click(window, "default button");
+    ASSERT_TRUE(test::Click(window, "default button"));
     alert = WaitForAlert();
     ASSERT_NE(alert, nullptr);
     ClickAlertButton(alert, 1);
@@ -307,8 +307,8 @@ TEST_F(FilePanelTest, ConfirmingAFoldersNameOpensTheFolder)
 {
     ShowPanel();
     TypeName("zeta");
-    test::Click(window, "default button");
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::Click(window, "default button"));
+    ASSERT_TRUE(test::WaitForIdle(window));
     EXPECT_EQ(TextOf("PathView"), folder / "zeta");
     EXPECT_EQ(TextOf("CountVw"), "0 items");
     EXPECT_TRUE(panel->IsShowing());
@@ -321,9 +321,9 @@ TEST_F(FilePanelTest, CancelAndEscapeHideThePanelAndSendOnlyCancel)
         ShowPanel();
         TypeName("never.png");
         if (way == 0)
-            test::Click(window, "cancel button");
+            ASSERT_TRUE(test::Click(window, "cancel button"));
         else if (way == 1)
-            test::PressKey(window, std::string(1, B_ESCAPE).c_str());
+            ASSERT_TRUE(test::PressKey(window, std::string(1, B_ESCAPE).c_str()));
         else
             test::CloseBox(window);
         ASSERT_TRUE(WaitUntil([&] { return !panel->IsShowing(); })) << way;
@@ -345,11 +345,11 @@ TEST_F(FilePanelTest, AFolderThatCannotBeReadShowsNoEntriesAndSaysSo)
     panel->SetPanelDirectory((folder / "gone").c_str());
     std::filesystem::remove(folder / "gone");
     panel->Refresh();
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::WaitForIdle(window));
     EXPECT_TRUE(Listed().empty());
     EXPECT_EQ(TextOf("CountVw"), "Cannot read folder");
     // The panel still answers.
-    test::Click(window, "ParentButton");
+    ASSERT_TRUE(test::Click(window, "ParentButton"));
     EXPECT_EQ(TextOf("PathView"), folder.Path());
 }
 
@@ -360,7 +360,7 @@ TEST_F(FilePanelTest, SetMessageKeepsACopySoTheCallerMayDeleteItsOwn)
     delete message;
     panel->SetSaveText("copy.png");
     ShowPanel();
-    test::Click(window, "default button");
+    ASSERT_TRUE(test::Click(window, "default button"));
     ASSERT_TRUE(recorder->WaitFor(1));
     EXPECT_EQ(recorder->At(0).what, uint32('repl'));
 }
@@ -372,8 +372,8 @@ TEST_F(FilePanelTest, ScrollBarsFollowTheListAndKeepTheSelectionInSight)
     folder.AddFile(std::string(120, 'w'));
     ShowPanel();
     ASSERT_TRUE(test::Click(window, "PoseView"));
-    test::PressKey(window, std::string(1, B_END).c_str());
-    test::WaitForIdle(window);
+    ASSERT_TRUE(test::PressKey(window, std::string(1, B_END).c_str()));
+    ASSERT_TRUE(test::WaitForIdle(window));
     ASSERT_TRUE(window->Lock());
     auto* poses = static_cast<platform::FilePanelPoseView*>(window->FindView("PoseView"));
     auto* vertical = static_cast<BScrollBar*>(window->FindView("VScrollBar"));

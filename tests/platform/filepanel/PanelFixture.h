@@ -1,9 +1,11 @@
 // Shared by the file panel's tests and the program's save panel tests: a
-// looper that records what it is sent, a scratch folder, and a way to find
+// looper that records what it is sent (test::MessageRecorder), a scratch folder, and a way to find
 // the alert a panel puts up and press its buttons as a user would.
 #pragma once
 
 #include "Headless.h"
+#include "MessageRecorder.h"
+#include "Scratch.h"
 
 #include <Alert.h>
 #include <Application.h>
@@ -28,69 +30,17 @@
 
 namespace paneltest {
 
-class Recorder : public BLooper {
-public:
-    Recorder()
-        : BLooper("recorder")
-    {
-    }
+using Recorder = test::MessageRecorder;
+using test::WaitUntil;
 
-    void MessageReceived(BMessage* message) override
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        fMessages.push_back(*message);
-        fChanged.notify_all();
-    }
-
-    bool WaitFor(size_t count, int seconds = 5)
-    {
-        std::unique_lock<std::mutex> lock(fMutex);
-        return fChanged.wait_for(
-            lock, std::chrono::seconds(seconds), [&] { return fMessages.size() >= count; });
-    }
-
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        return fMessages.size();
-    }
-
-    BMessage At(size_t index)
-    {
-        std::lock_guard<std::mutex> lock(fMutex);
-        return fMessages.at(index);
-    }
-
-private:
-    std::mutex fMutex;
-    std::condition_variable fChanged;
-    std::vector<BMessage> fMessages;
-};
-
-// Starts a recorder's thread; it quits itself when the test ends.
 inline Recorder* StartRecorder()
 {
-    Recorder* recorder = new Recorder;
-    recorder->Run();
-    return recorder;
+    return Recorder::Start();
 }
 
 inline void StopRecorder(Recorder* recorder)
 {
-    if (recorder->Lock())
-        recorder->Quit();
-}
-
-// Polls until done() holds; false after timeout.
-inline bool WaitUntil(const std::function<bool()>& done, bigtime_t timeout = 5000000)
-{
-    const bigtime_t end = system_time() + timeout;
-    while (system_time() < end) {
-        if (done())
-            return true;
-        snooze(10000);
-    }
-    return done();
+    recorder->Stop();
 }
 
 // The first alert on screen, or null.
@@ -108,7 +58,7 @@ inline BAlert* FindAlert()
 inline BAlert* WaitForAlert()
 {
     BAlert* alert = nullptr;
-    WaitUntil([&] { return (alert = FindAlert()) != nullptr; });
+    EXPECT_TRUE(WaitUntil([&] { return (alert = FindAlert()) != nullptr; }));
     return alert;
 }
 
@@ -136,9 +86,10 @@ inline void ClickAlertButton(BAlert* alert, int32 index)
             BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
         alert->Unlock();
     }
+    // The alert goes with the click, so nothing is left to wait for idle.
     BMessenger gone(alert);
-    test::ClickAt(alert, where);
-    WaitUntil([&] { return !gone.IsValid(); });
+    ASSERT_TRUE(test::ClickWithoutWaiting(alert, where));
+    ASSERT_TRUE(WaitUntil([&] { return !gone.IsValid(); }));
 }
 
 inline std::string AlertText(BAlert* alert)
@@ -158,10 +109,10 @@ public:
     {
         fPath = std::filesystem::temp_directory_path()
             / ("whirligram-" + name + "-" + std::to_string(getpid()));
-        std::filesystem::remove_all(fPath);
+        test::RemoveTree(fPath.string());
         std::filesystem::create_directories(fPath);
     }
-    ~ScratchFolder() { std::filesystem::remove_all(fPath); }
+    ~ScratchFolder() { test::RemoveTree(fPath.string()); }
     std::string Path() const { return fPath.string(); }
     std::string operator/(const std::string& name) const { return (fPath / name).string(); }
     void AddFile(const std::string& name, const std::string& content = "x") const

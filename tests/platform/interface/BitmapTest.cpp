@@ -204,7 +204,7 @@ TEST_F(BitmapTest, DragHandsTheDisplayACopyAndTheDropTargetAnswersTheView)
     BMessage reply(B_COPY_TARGET);
     reply.AddString("name", "picture.tga");
     EXPECT_EQ(Display()->AnswerLastDrag(&reply), B_OK);
-    WaitForIdle(window);
+    ASSERT_TRUE(WaitForIdle(window));
     EXPECT_EQ(journal.Take(), std::vector<std::string> { "message source DDCP" });
 }
 

@@ -75,7 +75,7 @@ TEST_F(InputTest, PressGoesToTheDeepestViewUnderThePointerInItsCoordinates)
         { BPoint(175, 5), nullptr }, // hidden views take nothing
     };
     for (const Case& c : cases) {
-        ClickAt(window, c.where);
+        ASSERT_TRUE(ClickAt(window, c.where));
         std::vector<std::string> downs = Lines("down");
         if (c.expected == nullptr)
             EXPECT_TRUE(downs.empty()) << PointText(c.where);
@@ -86,7 +86,7 @@ TEST_F(InputTest, PressGoesToTheDeepestViewUnderThePointerInItsCoordinates)
 
 TEST_F(InputTest, TheViewPressedGetsMovesAndReleaseUntilTheButtonIsUp)
 {
-    DragMouse(window, BPoint(10, 10), BPoint(100, 50), 2);
+    ASSERT_TRUE(DragMouse(window, BPoint(10, 10), BPoint(100, 50), 2));
     EXPECT_EQ(journal.Take(),
         (std::vector<std::string> { "moved-entered alpha 10,10", "down alpha 10,10",
             "moved-outside alpha 55,30", "moved-outside alpha 100,50", "up alpha 100,50" }));
@@ -95,7 +95,7 @@ TEST_F(InputTest, TheViewPressedGetsMovesAndReleaseUntilTheButtonIsUp)
     MoveMouse(window, BPoint(100, 50));
     MoveMouse(window, BPoint(101, 50));
     MoveMouse(window, BPoint(20, 20));
-    WaitForIdle(window);
+    ASSERT_TRUE(WaitForIdle(window));
     EXPECT_EQ(journal.Take(),
         (std::vector<std::string> { "moved-exited alpha 100,50", "moved-entered beta 40,50",
             "moved-inside beta 41,50", "moved-exited beta -40,20", "moved-entered alpha 20,20" }));
@@ -103,27 +103,27 @@ TEST_F(InputTest, TheViewPressedGetsMovesAndReleaseUntilTheButtonIsUp)
 
 TEST_F(InputTest, KeysGoToTheFocusViewAndTabWalksTheNavigableViews)
 {
-    PressKey(window, "x");
+    ASSERT_TRUE(PressKey(window, "x"));
     EXPECT_TRUE(Lines("key").empty()) << "no focus yet";
 
     // Tab order is the tree's: alpha, beta, gamma (inside beta); the label
     // is not navigable and the hidden view is skipped. Shift+Tab goes back.
     std::vector<BView*> order;
     for (int i = 0; i < 4; i++) {
-        PressKey(window, "\t");
+        ASSERT_TRUE(PressKey(window, "\t"));
         order.push_back(Focus());
     }
     EXPECT_EQ(order, (std::vector<BView*> { alpha, beta, gamma, alpha }));
-    PressKey(window, "\t", B_SHIFT_KEY);
+    ASSERT_TRUE(PressKey(window, "\t", B_SHIFT_KEY));
     EXPECT_EQ(Focus(), gamma);
     journal.Take();
 
-    PressKey(window, "x");
+    ASSERT_TRUE(PressKey(window, "x"));
     EXPECT_EQ(Lines("key"), (std::vector<std::string> { "key gamma x" }));
 
     // A view that takes Tab itself keeps the focus.
     gamma->passKeysOn = false;
-    PressKey(window, "\t");
+    ASSERT_TRUE(PressKey(window, "\t"));
     EXPECT_EQ(Focus(), gamma);
 }
 
@@ -139,18 +139,18 @@ TEST_F(InputTest, EnterReachesTheDefaultButtonUnlessTheFocusViewKeepsIt)
     window->Unlock();
     journal.Take();
 
-    PressKey(window, "\n");
+    ASSERT_TRUE(PressKey(window, "\n"));
     EXPECT_EQ(journal.Take(), (std::vector<std::string> { "key alpha \n", "message label push" }));
 
     alpha->passKeysOn = false;
-    PressKey(window, "\n");
+    ASSERT_TRUE(PressKey(window, "\n"));
     EXPECT_EQ(journal.Take(), (std::vector<std::string> { "key alpha \n" }));
 
     // Without a focus view the window presses the button itself.
     ASSERT_TRUE(window->Lock());
     alpha->MakeFocus(false);
     window->Unlock();
-    PressKey(window, "\n");
+    ASSERT_TRUE(PressKey(window, "\n"));
     EXPECT_EQ(journal.Take(), (std::vector<std::string> { "message label push" }));
 
     // A button that leaves the window is no longer the default one.
@@ -170,10 +170,10 @@ TEST_F(InputTest, CommandKeysGoToTheShortcutHookBeforeTheFocusView)
     window->Unlock();
     journal.Take();
 
-    Shortcut(window, 'S', B_SHIFT_KEY);
-    Shortcut(window, 'q');
-    Shortcut(window, 'z');
-    PressKey(window, "s");
+    ASSERT_TRUE(Shortcut(window, 'S', B_SHIFT_KEY));
+    ASSERT_TRUE(Shortcut(window, 'q'));
+    ASSERT_TRUE(Shortcut(window, 'z'));
+    ASSERT_TRUE(PressKey(window, "s"));
     EXPECT_EQ(journal.Take(),
         (std::vector<std::string> {
             "shortcut gamma s shift", "message beta quit", "key alpha z", "key alpha s" }));
@@ -195,7 +195,7 @@ TEST_F(InputTest, ActivationReachesTheWindowAndItsViews)
 
     NativeOf(window)->SetActive(false);
     NativeOf(window)->SetActive(true);
-    WaitForIdle(window);
+    ASSERT_TRUE(WaitForIdle(window));
     ASSERT_TRUE(window->Lock());
     EXPECT_EQ(watcher->states, (std::vector<bool> { false, true }));
     EXPECT_TRUE(window->IsActive());
@@ -216,10 +216,10 @@ TEST_F(InputTest, ScrollingMovesWhatAViewShowsAndWhereItIsHit)
     EXPECT_EQ(list->Bounds(), BRect(40, 40, 139, 139));
     EXPECT_EQ(list->ConvertToParent(BPoint(50, 50)), BPoint(10, 10));
     window->Unlock();
-    WaitForIdle(window);
+    ASSERT_TRUE(WaitForIdle(window));
     journal.Take();
 
-    ClickAt(window, BPoint(15, 15));
+    ASSERT_TRUE(ClickAt(window, BPoint(15, 15)));
     EXPECT_EQ(Lines("down"), std::vector<std::string> { "down row 5,5" });
     EXPECT_EQ(WindowPixel(window, 12, 12), make_color(0, 128, 0));
     EXPECT_NE(WindowPixel(window, 52, 52), make_color(0, 128, 0));
@@ -246,12 +246,12 @@ TEST_F(InputTest, CommandTabJumpsBetweenGroups)
     a2->MakeFocus();
     window->Unlock();
 
-    PressKey(window, "\t", B_COMMAND_KEY);
+    ASSERT_TRUE(PressKey(window, "\t", B_COMMAND_KEY));
     EXPECT_EQ(Focus(), b1);
-    PressKey(window, "\t", B_COMMAND_KEY);
+    ASSERT_TRUE(PressKey(window, "\t", B_COMMAND_KEY));
     EXPECT_EQ(Focus(), a1);
-    PressKey(window, "\t", B_COMMAND_KEY | B_SHIFT_KEY);
+    ASSERT_TRUE(PressKey(window, "\t", B_COMMAND_KEY | B_SHIFT_KEY));
     EXPECT_EQ(Focus(), b1);
-    PressKey(window, "\t");
+    ASSERT_TRUE(PressKey(window, "\t"));
     EXPECT_NE(Focus(), b1) << "a plain Tab goes on to the next navigable view";
 }

@@ -7,6 +7,8 @@
 #include <Message.h>
 #include <OS.h>
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -111,7 +113,7 @@ struct ShownWindow {
         : window(w)
     {
         window->Show();
-        WaitForIdle(window);
+        EXPECT_TRUE(WaitForIdle(window));
     }
     ~ShownWindow()
     {

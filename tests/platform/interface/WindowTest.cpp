@@ -117,8 +117,8 @@ TEST_F(WindowTest, ControlsStayAboveABackgroundViewAttachedLast)
     EXPECT_EQ(WindowPixel(window, 120, 30), kBlue);
     EXPECT_EQ(WindowPixel(window, 80, 80), kPanel);
 
-    ClickAt(window, BPoint(20, 20));
-    ClickAt(window, BPoint(120, 30));
+    ASSERT_TRUE(ClickAt(window, BPoint(20, 20)));
+    ASSERT_TRUE(ClickAt(window, BPoint(120, 30)));
     std::vector<std::string> downs;
     for (const std::string& line : journal.Take()) {
         if (line.rfind("down", 0) == 0)
@@ -158,7 +158,7 @@ TEST_F(WindowTest, AnotherThreadHoldingTheLockDrawsIntoTheBackingStore)
         snooze(1000);
     // The window's own thread waits for the lock meanwhile.
     std::thread poster([&] {
-        WaitForIdle(window);
+        ASSERT_TRUE(WaitForIdle(window));
         handled = true;
     });
     snooze(50000);

@@ -136,6 +136,8 @@ TEST(Resources, TheExecutableCarriesItsResources)
 
     size_t size = 0;
     const char* text = static_cast<const char*>(resources.LoadResource('MIMS', 2, &size));
+    // The stored string ends with its NUL, which the comparison includes.
+    // NOLINTNEXTLINE(bugprone-string-constructor)
     EXPECT_EQ(std::string(text, size), std::string("application/x-vnd.Be-elfexecutable", 35));
     const uint8* flags = static_cast<const uint8*>(resources.LoadResource('APPF', 1, &size));
     EXPECT_EQ(std::vector<uint8>(flags, flags + size), (std::vector<uint8> { 1, 0, 0, 0 }));

@@ -66,7 +66,7 @@ protected:
         view->MoveTo(0, 0);
         view->ResizeTo(extent.Width(), extent.Height());
         fWindow->Show();
-        test::WaitForIdle(fWindow);
+        EXPECT_TRUE(test::WaitForIdle(fWindow));
         return view;
     }
 
@@ -137,12 +137,12 @@ TEST_F(ConfigurationViewTest, ClickingACheckBoxWritesTheSettingAndChangesTheNext
     EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 0);
     ASSERT_NE(Show(kPNG), nullptr);
     ASSERT_TRUE(test::Click(fWindow, "interlace"));
-    test::WaitForIdle(fWindow);
+    ASSERT_TRUE(test::WaitForIdle(fWindow));
     EXPECT_NE(ReadSettings("png-translator.settings").find("interlace=1\n"), std::string::npos);
     EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 1);
 
     ASSERT_TRUE(test::Click(fWindow, "interlace"));
-    test::WaitForIdle(fWindow);
+    ASSERT_TRUE(test::WaitForIdle(fWindow));
     EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 0);
 }
 
@@ -170,7 +170,7 @@ TEST_F(ConfigurationViewTest, ATickedBoxHoldsForTheSessionWhenItsSettingCannotBe
         }
         ASSERT_NE(Show(kPNG), nullptr);
         ASSERT_TRUE(test::Click(fWindow, "interlace"));
-        test::WaitForIdle(fWindow);
+        ASSERT_TRUE(test::WaitForIdle(fWindow));
         EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 1);
         EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 1); // and again: it is not reloaded
 
@@ -178,7 +178,7 @@ TEST_F(ConfigurationViewTest, ATickedBoxHoldsForTheSessionWhenItsSettingCannotBe
         // counts again.
         ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
         ASSERT_TRUE(test::Click(fWindow, "interlace"));
-        test::WaitForIdle(fWindow);
+        ASSERT_TRUE(test::WaitForIdle(fWindow));
         EXPECT_NE(ReadSettings("png-translator.settings").find("interlace=0\n"), std::string::npos);
         EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 0);
         if (fWindow->Lock())
@@ -192,7 +192,7 @@ TEST_F(ConfigurationViewTest, MovingASliderWritesItsValue)
     BView* view = Show(kTGA);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(test::Click(fWindow, "rle"));
-    test::WaitForIdle(fWindow);
+    ASSERT_TRUE(test::WaitForIdle(fWindow));
     EXPECT_EQ(TranslateWith(kTGA, B_TGA_FORMAT)[2], 10);
     fWindow->Lock();
     fWindow->Quit();
@@ -201,7 +201,7 @@ TEST_F(ConfigurationViewTest, MovingASliderWritesItsValue)
     BView* jpeg = Show(kJPEG);
     ASSERT_NE(jpeg, nullptr);
     ASSERT_TRUE(test::Click(fWindow, "quality"));
-    test::WaitForIdle(fWindow);
+    ASSERT_TRUE(test::WaitForIdle(fWindow));
     ASSERT_TRUE(fWindow->Lock());
     BSlider* slider = static_cast<BSlider*>(jpeg->FindView("quality"));
     int32 value = slider->Value();

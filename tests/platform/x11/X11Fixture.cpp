@@ -10,64 +10,6 @@ namespace test {
 using platform::NativeWindowSettings;
 using platform::x11::X11NativeWindow;
 
-RecordingLooper::RecordingLooper()
-    : BLooper("recording")
-{
-}
-
-void RecordingLooper::DispatchMessage(BMessage* message, BHandler*)
-{
-    // Everything is kept, B_QUIT_REQUESTED too: it is what the close box sends.
-    std::lock_guard<std::mutex> guard(fLock);
-    fMessages.push_back(*message);
-    fChanged.notify_all();
-}
-
-bool RecordingLooper::WaitFor(
-    const std::function<bool(const std::vector<BMessage>&)>& check, int timeoutMs)
-{
-    std::unique_lock<std::mutex> guard(fLock);
-    if (fChanged.wait_for(
-            guard, std::chrono::milliseconds(timeoutMs), [&] { return check(fMessages); }))
-        return true;
-    // Say what did come, to tell a lost event from a late one.
-    std::string codes;
-    for (const BMessage& message : fMessages) {
-        char code[5] = { char(message.what >> 24), char(message.what >> 16),
-            char(message.what >> 8), char(message.what), 0 };
-        codes += std::string(" ") + code;
-    }
-    ADD_FAILURE() << "waited " << timeoutMs << " ms; the window got:" << codes;
-    return false;
-}
-
-std::vector<BMessage> RecordingLooper::Messages()
-{
-    std::lock_guard<std::mutex> guard(fLock);
-    return fMessages;
-}
-
-std::vector<BMessage> RecordingLooper::Messages(uint32 what)
-{
-    std::vector<BMessage> found;
-    for (BMessage& message : Messages()) {
-        if (message.what == what)
-            found.push_back(message);
-    }
-    return found;
-}
-
-bool Eventually(const std::function<bool()>& check, int timeoutMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!check()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 NativeWindowSettings MainWindowSettings()
 {
     NativeWindowSettings settings;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "display/x11/X11Display.h"
+#include "MessageRecorder.h"
+#include "Wait.h"
 #include "Xvfb.h"
 
 #include <Looper.h>
@@ -23,26 +25,7 @@
 namespace test {
 
 // Keeps a copy of every message the display posts to a window.
-class RecordingLooper : public BLooper {
-public:
-    RecordingLooper();
-    void DispatchMessage(BMessage* message, BHandler* handler) override;
-
-    // Waits up to timeoutMs until check(messages) holds.
-    bool WaitFor(
-        const std::function<bool(const std::vector<BMessage>&)>& check, int timeoutMs = 10000);
-    std::vector<BMessage> Messages();
-    // The messages with the code what.
-    std::vector<BMessage> Messages(uint32 what);
-
-private:
-    std::mutex fLock;
-    std::condition_variable fChanged;
-    std::vector<BMessage> fMessages;
-};
-
-// Waits up to timeoutMs for check() to hold, polling.
-bool Eventually(const std::function<bool()>& check, int timeoutMs = 10000);
+using RecordingLooper = MessageRecorder;
 
 class X11Test : public ::testing::Test {
 protected:

@@ -66,7 +66,7 @@ protected:
     // The key-downs seen so far, once there are count of them.
     std::vector<BMessage> KeyDowns(size_t count)
     {
-        fLooper->WaitFor([count](auto& m) { return Count(m, B_KEY_DOWN) >= count; });
+        EXPECT_TRUE(fLooper->WaitFor([count](auto& m) { return Count(m, B_KEY_DOWN) >= count; }));
         return fLooper->Messages(B_KEY_DOWN);
     }
 
