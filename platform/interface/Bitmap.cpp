@@ -108,6 +108,9 @@ void BBitmap::_Init(BRect bounds, uint32 flags, color_space space, int32 bytesPe
         fLooper = new BLooper("offscreen bitmap");
         fCanvas = std::make_unique<platform::ViewCanvas>();
         fCanvas->SetBuffer(fBits.get(), width, height, fBytesPerRow);
+        // A drawing into a bitmap may be millions of strokes (a window's
+        // drawing never is): they are rasterised beside the drawing thread.
+        fCanvas->painter.SetStrokeWorker(true);
         fTopView = ::new BView(fBounds.OffsetToCopy(0, 0), nullptr, B_FOLLOW_NONE, 0);
         fTopView->fViewColor = B_TRANSPARENT_COLOR;
         fTopView->_Attach(nullptr, this, fLooper, fCanvas.get());

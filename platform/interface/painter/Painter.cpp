@@ -78,6 +78,21 @@ void Painter::SetPenSize(float size)
     }
 }
 
+void Painter::SetStrokeWorker(bool on)
+{
+    if (on == fStrokeWorker)
+        return;
+    Flush();
+    fStrokeWorker = on;
+    if (fGatherer)
+        fGatherer->SetUseWorker(on);
+}
+
+bool Painter::StrokeWorkerStarted() const
+{
+    return fGatherer && fGatherer->WorkerStarted();
+}
+
 bool Painter::TakeChangedBounds(IntRect* bounds)
 {
     if (!fChanged.IsValid())
@@ -98,8 +113,10 @@ void Painter::_StrokeLine(BPoint from, BPoint to)
     if (!fPending) {
         if (fClipCount == 0 || fTarget.bits == nullptr)
             return;
-        if (!fGatherer)
+        if (!fGatherer) {
             fGatherer = std::make_unique<StrokeGatherer>();
+            fGatherer->SetUseWorker(fStrokeWorker);
+        }
         fGatherer->Begin(fTarget.width, fTarget.height, fClipBounds, fPenSize, fAntialiasing);
         fPending = true;
     }

@@ -65,7 +65,8 @@ struct StrokeGatherer;
 //
 // One thread uses a painter at a time, under the lock of the view's window or
 // bitmap; the painter takes no lock of its own (the font cache behind
-// DrawString locks itself). StrokeLine allocates nothing.
+// DrawString locks itself, and the stroke worker, when on, is handed its
+// blocks under a lock of its own). StrokeLine allocates nothing.
 class Painter {
 public:
     Painter();
@@ -169,6 +170,17 @@ public:
     // the high colour, antialiased. Returns where the next character would go.
     BPoint DrawString(const char* text, int32 length, BPoint baseline, const BFont& font);
 
+    // Bitmaps turn this on: their long runs of strokes (a curve of millions)
+    // are rasterised on a worker thread of the painter's own, a block at a
+    // time, while the caller computes the next points. Everything that needs
+    // the pixels waits for it (Flush, and so every state change, every
+    // other drawing call and SetTarget), so what a caller sees is exactly
+    // what the painter draws without it. Off by default; where the process
+    // may run on one core only, strokes stay on the caller's thread.
+    void SetStrokeWorker(bool on);
+    // True once strokes have been rasterised on the worker.
+    bool StrokeWorkerStarted() const;
+
     // Composites the gathered strokes; cheap when there are none.
     void Flush()
     {
@@ -211,6 +223,7 @@ private:
     // Gathered strokes: coverage mask of the buffer's size, and the box of
     // its non-zero pixels.
     bool fPending = false;
+    bool fStrokeWorker = false;
     pattern fPendingPattern = B_SOLID_HIGH;
     std::unique_ptr<StrokeGatherer> fGatherer;
     // Lines in buffer coordinates not yet handed to the gatherer.

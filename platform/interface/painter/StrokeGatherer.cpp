@@ -1,5 +1,7 @@
 #include "interface/painter/StrokeGatherer.h"
 
+#include "interface/painter/StrokeWorker.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -98,12 +100,59 @@ struct PenStamps {
     }
 };
 
-StrokeGatherer::StrokeGatherer() = default;
+StrokeGatherer::StrokeGatherer()
+{
+    fIn.queue = fInlineQueue;
+}
+
 StrokeGatherer::~StrokeGatherer() = default;
+
+void StrokeGatherer::SetUseWorker(bool on)
+{
+    if (on == fUseWorker)
+        return;
+    _WaitForWorker();
+    if (fIn.count > 0)
+        RasteriseStrokes(fIn.queue, fIn.count), fIn.count = 0;
+    fUseWorker = on;
+    fWorker.reset();
+    fIn.queue = fInlineQueue;
+    fIn.length = kInlineQueueLength;
+    if (!on || !StrokeWorker::SecondCoreAvailable())
+        return;
+    auto worker = std::make_unique<StrokeWorker>(*this);
+    if (QueuedStroke* block = worker->FirstBlock()) {
+        fWorker = std::move(worker);
+        fIn.queue = block;
+        fIn.length = StrokeWorker::kBlockLength;
+    }
+}
+
+bool StrokeGatherer::WorkerStarted() const
+{
+    return fWorker != nullptr && fWorker->Started();
+}
+
+void StrokeGatherer::_QueueFull()
+{
+    if (fWorker != nullptr)
+        fIn.queue = fWorker->Submit(fIn.queue, fIn.count);
+    else
+        RasteriseStrokes(fIn.queue, fIn.count);
+    fIn.count = 0;
+}
+
+void StrokeGatherer::_WaitForWorker()
+{
+    if (fWorker != nullptr)
+        fWorker->Wait();
+}
 
 void StrokeGatherer::Begin(
     int32 width, int32 height, const IntRect& clip, float penSize, bool antialias)
 {
+    // The worker reads the pen and the clipping, and writes the mask.
+    _WaitForWorker();
     // Rows start on 16-byte boundaries for the stamps' aligned writes.
     int32 stride = (std::max(width, 0) + 15) & ~15;
     size_t size = size_t(stride) * size_t(std::max(height, 0));
@@ -122,8 +171,8 @@ void StrokeGatherer::Begin(
     }
     fClip = clip;
     fDirty = IntRect { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
-    fLastX = fLastY = 1e30f;
-    fQueued = 0;
+    fIn.lastX = fIn.lastY = 1e30f;
+    fIn.count = 0;
 
     if (penSize != fPenSize || antialias != fAntialias) {
         fPenSize = penSize;
@@ -180,24 +229,29 @@ void StrokeGatherer::_BuildTable()
     fTable[kTableSize] = 0;
 }
 
-void StrokeGatherer::_Drain()
+void StrokeGatherer::RasteriseStrokes(const QueuedStroke* strokes, int count)
 {
-    const int count = fQueued;
-    fQueued = 0;
+    for (int i = 0; i < count; i += kInlineQueueLength)
+        _RasteriseRun(strokes + i, std::min(kInlineQueueLength, count - i));
+}
+
+void StrokeGatherer::_RasteriseRun(const QueuedStroke* strokes, int count)
+{
     // Neighbouring strokes of a curve overlap, and one after the other,
-    // each would wait for the last one's writes; strokes half a queue apart
+    // each would wait for the last one's writes; strokes half a run apart
     // do not meet. The order does not matter to a maximum.
     const int half = (count + 1) / 2;
     for (int i = 0; i < half; i++) {
-        _Rasterise(fQueue[i]);
+        _Rasterise(strokes[i]);
         if (i + half < count)
-            _Rasterise(fQueue[i + half]);
+            _Rasterise(strokes[i + half]);
     }
 }
 
 void StrokeGatherer::Clear()
 {
-    fQueued = 0;
+    _WaitForWorker();
+    fIn.count = 0;
     if (!fDirty.IsValid())
         return;
     int32 width = fDirty.right - fDirty.left + 1;

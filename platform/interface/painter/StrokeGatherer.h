@@ -1,5 +1,6 @@
 // The coverage mask into which a painter gathers its strokes until Flush().
-// Owned by one Painter and used only by the thread that holds its view's lock.
+// Owned by one Painter and used only by the thread that holds its view's lock
+// (and, for the strokes handed to it, by the painter's StrokeWorker).
 #pragma once
 
 #include "interface/painter/Painter.h"
@@ -8,6 +9,14 @@
 #include <memory>
 
 namespace platform {
+
+class StrokeWorker;
+
+// One stroke waiting to be rasterised, in buffer coordinates.
+struct QueuedStroke {
+    float ax, ay, bx, by;
+    bool startDisc; // the stroke's start is not the last stroke's end
+};
 
 // Disc masks of one pen size at 16 x 16 sub-pixel positions, stamped for the
 // short strokes of a thick curve.
@@ -23,47 +32,63 @@ struct StrokeGatherer {
     StrokeGatherer();
     ~StrokeGatherer();
 
+    // With a worker, full blocks of strokes are rasterised on a thread of the
+    // gatherer's own while the caller goes on computing the next ones; the
+    // mask, once Dirty() has been asked, is exactly the one-thread mask, as
+    // strokes are combined by maximum in any order. The worker starts with
+    // the first full block, and never where only one core is available.
+    // Off by default; changing it waits for the worker.
+    void SetUseWorker(bool on);
+    // True once a block of strokes has been rasterised on the worker.
+    bool WorkerStarted() const;
+
     // Makes the mask as large as the target (all zero) and sets the pen and
     // the clipping bounds the strokes are cut to.
     void Begin(int32 width, int32 height, const IntRect& clip, float penSize, bool antialias);
 
-    // One stroke in buffer coordinates. Strokes wait in a short queue and
-    // are rasterised a few dozen at a time: a curve's caller computes each
-    // point between two strokes, and the rasteriser runs much faster on a
-    // run of strokes than on one at a time between other work.
+    // One stroke in buffer coordinates. Strokes wait in a queue and are
+    // rasterised a few dozen at a time (or a block at a time on the worker):
+    // a curve's caller computes each point between two strokes, and the
+    // rasteriser runs much faster on a run of strokes than on one at a time
+    // between other work.
     void Stroke(float ax, float ay, float bx, float by)
     {
         // A chain's stroke starts where the last one ended, whose end disc
         // is already in the mask.
-        fQueue[fQueued++] = QueuedStroke { ax, ay, bx, by, ax != fLastX || ay != fLastY };
-        fLastX = bx, fLastY = by;
-        if (fQueued == kQueueLength)
-            _Drain();
+        fIn.queue[fIn.count++]
+            = QueuedStroke { ax, ay, bx, by, ax != fIn.lastX || ay != fIn.lastY };
+        fIn.lastX = bx, fIn.lastY = by;
+        if (fIn.count == fIn.length)
+            _QueueFull();
     }
 
     // A row of the mask; it holds every stroke once Dirty() has been asked.
     uint8* Row(int32 y) { return fMask + ptrdiff_t(y) * fStride; }
-    // The box of the pixels touched, once every queued stroke is in the mask.
+    // The box of the pixels touched, once every queued stroke is in the mask
+    // (waiting for the worker's blocks first).
     const IntRect& Dirty()
     {
-        if (fQueued > 0)
-            _Drain();
+        _WaitForWorker();
+        if (fIn.count > 0)
+            RasteriseStrokes(fIn.queue, fIn.count), fIn.count = 0;
         return fDirty;
     }
     // Zeroes the dirty box and drops queued strokes; the mask is all zero
     // afterwards.
     void Clear();
 
+    // Rasterises count strokes into the mask, in an order that suits the
+    // caches: the worker's entry, and the caller's way for its own queue.
+    void RasteriseStrokes(const QueuedStroke* strokes, int count);
+
     // Distance-squared to coverage, for pens of radius up to a few pixels.
     static constexpr int kTableSize = 4096;
     static constexpr float kLongestStampedStroke2 = 16.0f;
 
 private:
-    void _Drain();
-    struct QueuedStroke {
-        float ax, ay, bx, by;
-        bool startDisc; // the stroke's start is not the last stroke's end
-    };
+    void _QueueFull();
+    void _WaitForWorker();
+    void _RasteriseRun(const QueuedStroke* strokes, int count);
     void _Rasterise(const QueuedStroke& q)
     {
         const float ax = q.ax, ay = q.ay, bx = q.bx, by = q.by;
@@ -143,12 +168,22 @@ private:
     std::unique_ptr<PenStamps> fStampCache[kStampCacheSize];
     int fStampCacheNext = 0;
 
-    float fLastX = 1e30f;
-    float fLastY = 1e30f;
+    // What the drawing thread writes at every stroke, on cache lines of its
+    // own: sharing one with the pen's tables, which the worker reads at
+    // every stroke, would bounce the line between the two cores.
+    static constexpr int kInlineQueueLength = 32;
+    struct alignas(64) {
+        float lastX = 1e30f;
+        float lastY = 1e30f;
+        // fInlineQueue without a worker, else the block being filled for it.
+        QueuedStroke* queue = nullptr;
+        int length = kInlineQueueLength;
+        int count = 0;
+    } fIn;
+    alignas(64) QueuedStroke fInlineQueue[kInlineQueueLength];
 
-    static constexpr int kQueueLength = 32;
-    QueuedStroke fQueue[kQueueLength];
-    int fQueued = 0;
+    bool fUseWorker = false;
+    std::unique_ptr<StrokeWorker> fWorker;
 };
 
 } // namespace platform
