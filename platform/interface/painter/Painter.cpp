@@ -117,29 +117,27 @@ void Painter::_StrokeLine(BPoint from, BPoint to)
             fGatherer = std::make_unique<StrokeGatherer>();
             fGatherer->SetUseWorker(fStrokeWorker);
         }
-        fGatherer->Begin(fTarget.width, fTarget.height, fClipBounds, fPenSize, fAntialiasing);
+        fLines
+            = fGatherer->Begin(fTarget.width, fTarget.height, fClipBounds, fPenSize, fAntialiasing);
+        fLineCount = 0;
+        fLineLimit = fGatherer->QueueLength();
         fPending = true;
     }
-    if (fLineCount == kLineQueueLength)
-        _PassLines();
-    fLines[fLineCount++]
-        = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x, to.y + fOrigin.y };
-}
-
-void Painter::_PassLines()
-{
-    StrokeGatherer& gatherer = *fGatherer;
-    for (int i = 0; i < fLineCount; i++)
-        gatherer.Stroke(fLines[i].ax, fLines[i].ay, fLines[i].bx, fLines[i].by);
-    fLineCount = 0;
+    if (fLineCount == fLineLimit) {
+        fLines = fGatherer->QueueFull(fLines, fLineCount);
+        fLineCount = 0;
+    }
+    fLines[fLineCount++] = QueuedStroke { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x,
+        to.y + fOrigin.y };
 }
 
 void Painter::_Flush()
 {
-    _PassLines();
-    fPending = false;
     StrokeGatherer& gatherer = *fGatherer;
-    const IntRect dirty = gatherer.Dirty();
+    const IntRect dirty = gatherer.Finish(fLineCount);
+    fLineCount = 0;
+    fLineLimit = 0;
+    fPending = false;
     if (!dirty.IsValid())
         return;
     Paint paint(fHigh, fLow, fPendingPattern, fMode);

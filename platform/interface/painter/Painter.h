@@ -48,6 +48,9 @@ struct SourceImage {
 };
 
 struct StrokeGatherer;
+struct QueuedStroke {
+    float ax, ay, bx, by;
+};
 
 // Painter draws lines, shapes, bitmaps and text into one PixelBuffer with the
 // state its view sets: origin (added to every coordinate to get buffer
@@ -132,10 +135,10 @@ public:
         std::memcpy(&b, fPendingPattern.data, 8);
         if (a != b)
             _ChangePattern(p);
-        if (fPending && fLineCount < kLineQueueLength) {
-            // The usual case, inline: the line waits with a few others for
-            // the gatherer.
-            fLines[fLineCount++] = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y,
+        if (fLineCount < fLineLimit) {
+            // The usual case, inline: the line waits with others in the
+            // gatherer's queue.
+            fLines[fLineCount++] = QueuedStroke { from.x + fOrigin.x, from.y + fOrigin.y,
                 to.x + fOrigin.x, to.y + fOrigin.y };
             return;
         }
@@ -198,7 +201,6 @@ private:
     void _ChangeState() { Flush(); }
     void _ChangePattern(const pattern& p);
     void _StrokeLine(BPoint from, BPoint to);
-    void _PassLines();
     void _Flush();
 
 public:
@@ -226,13 +228,11 @@ private:
     bool fStrokeWorker = false;
     pattern fPendingPattern = B_SOLID_HIGH;
     std::unique_ptr<StrokeGatherer> fGatherer;
-    // Lines in buffer coordinates not yet handed to the gatherer.
-    struct QueuedLine {
-        float ax, ay, bx, by;
-    };
-    static constexpr int kLineQueueLength = 32;
-    QueuedLine fLines[kLineQueueLength];
+    // The gatherer's queue, which StrokeLine fills with lines in buffer
+    // coordinates; the limit is 0 while no strokes are gathered.
+    QueuedStroke* fLines = nullptr;
     int fLineCount = 0;
+    int fLineLimit = 0;
 
     IntRect fChanged;
 };

@@ -100,31 +100,24 @@ struct PenStamps {
     }
 };
 
-StrokeGatherer::StrokeGatherer()
-{
-    fIn.queue = fInlineQueue;
-}
-
+StrokeGatherer::StrokeGatherer() = default;
 StrokeGatherer::~StrokeGatherer() = default;
 
 void StrokeGatherer::SetUseWorker(bool on)
 {
     if (on == fUseWorker)
         return;
-    _WaitForWorker();
-    if (fIn.count > 0)
-        RasteriseStrokes(fIn.queue, fIn.count), fIn.count = 0;
     fUseWorker = on;
     fWorker.reset();
-    fIn.queue = fInlineQueue;
-    fIn.length = kInlineQueueLength;
+    fQueue = fInlineQueue;
+    fQueueLength = kInlineQueueLength;
     if (!on || !StrokeWorker::SecondCoreAvailable())
         return;
     auto worker = std::make_unique<StrokeWorker>(*this);
     if (QueuedStroke* block = worker->FirstBlock()) {
         fWorker = std::move(worker);
-        fIn.queue = block;
-        fIn.length = StrokeWorker::kBlockLength;
+        fQueue = block;
+        fQueueLength = StrokeWorker::kBlockLength;
     }
 }
 
@@ -133,13 +126,21 @@ bool StrokeGatherer::WorkerStarted() const
     return fWorker != nullptr && fWorker->Started();
 }
 
-void StrokeGatherer::_QueueFull()
+QueuedStroke* StrokeGatherer::QueueFull(QueuedStroke* queue, int count)
 {
     if (fWorker != nullptr)
-        fIn.queue = fWorker->Submit(fIn.queue, fIn.count);
+        fQueue = fWorker->Submit(queue, count);
     else
-        RasteriseStrokes(fIn.queue, fIn.count);
-    fIn.count = 0;
+        RasteriseStrokes(queue, count);
+    return fQueue;
+}
+
+const IntRect& StrokeGatherer::Finish(int count)
+{
+    _WaitForWorker();
+    if (count > 0)
+        RasteriseStrokes(fQueue, count);
+    return fDirty;
 }
 
 void StrokeGatherer::_WaitForWorker()
@@ -148,7 +149,7 @@ void StrokeGatherer::_WaitForWorker()
         fWorker->Wait();
 }
 
-void StrokeGatherer::Begin(
+QueuedStroke* StrokeGatherer::Begin(
     int32 width, int32 height, const IntRect& clip, float penSize, bool antialias)
 {
     // The worker reads the pen and the clipping, and writes the mask.
@@ -171,8 +172,7 @@ void StrokeGatherer::Begin(
     }
     fClip = clip;
     fDirty = IntRect { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
-    fIn.lastX = fIn.lastY = 1e30f;
-    fIn.count = 0;
+    fLastX = fLastY = 1e30f;
 
     if (penSize != fPenSize || antialias != fAntialias) {
         fPenSize = penSize;
@@ -203,6 +203,7 @@ void StrokeGatherer::Begin(
             fStampStep[n] = n > 0 ? 1.0f / float(n) : 0.0f;
         }
     }
+    return fQueue;
 }
 
 void StrokeGatherer::_BuildTable()
@@ -231,27 +232,36 @@ void StrokeGatherer::_BuildTable()
 
 void StrokeGatherer::RasteriseStrokes(const QueuedStroke* strokes, int count)
 {
-    for (int i = 0; i < count; i += kInlineQueueLength)
-        _RasteriseRun(strokes + i, std::min(kInlineQueueLength, count - i));
+    bool startDiscs[kInlineQueueLength];
+    float lastX = fLastX, lastY = fLastY;
+    for (int from = 0; from < count; from += kInlineQueueLength) {
+        const int run = std::min(kInlineQueueLength, count - from);
+        for (int i = 0; i < run; i++) {
+            const QueuedStroke& q = strokes[from + i];
+            startDiscs[i] = q.ax != lastX || q.ay != lastY;
+            lastX = q.bx, lastY = q.by;
+        }
+        _RasteriseRun(strokes + from, startDiscs, run);
+    }
+    fLastX = lastX, fLastY = lastY;
 }
 
-void StrokeGatherer::_RasteriseRun(const QueuedStroke* strokes, int count)
+void StrokeGatherer::_RasteriseRun(const QueuedStroke* strokes, const bool* startDiscs, int count)
 {
     // Neighbouring strokes of a curve overlap, and one after the other,
     // each would wait for the last one's writes; strokes half a run apart
     // do not meet. The order does not matter to a maximum.
     const int half = (count + 1) / 2;
     for (int i = 0; i < half; i++) {
-        _Rasterise(strokes[i]);
+        _Rasterise(strokes[i], startDiscs[i]);
         if (i + half < count)
-            _Rasterise(strokes[i + half]);
+            _Rasterise(strokes[i + half], startDiscs[i + half]);
     }
 }
 
 void StrokeGatherer::Clear()
 {
     _WaitForWorker();
-    fIn.count = 0;
     if (!fDirty.IsValid())
         return;
     int32 width = fDirty.right - fDirty.left + 1;
