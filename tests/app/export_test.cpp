@@ -14,6 +14,7 @@
 
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,13 +46,13 @@ public:
         *count = 1;
         return &fOut;
     }
-    status_t Identify(BPositionIO*, const translation_format*, BMessage*, translator_info*,
-        uint32) override
+    status_t Identify(
+        BPositionIO*, const translation_format*, BMessage*, translator_info*, uint32) override
     {
         return B_NO_TRANSLATOR;
     }
-    status_t Translate(BPositionIO*, const translator_info*, BMessage*, uint32,
-        BPositionIO* destination) override
+    status_t Translate(
+        BPositionIO*, const translator_info*, BMessage*, uint32, BPositionIO* destination) override
     {
         destination->Write("partial", 7);
         return B_IO_ERROR;
@@ -60,8 +61,7 @@ public:
 private:
     translation_format fIn { B_TRANSLATOR_BITMAP, B_TRANSLATOR_BITMAP, 0.5f, 0.5f,
         "image/x-be-bitmap", "bits" };
-    translation_format fOut { 'FAIL', B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-fail",
-        "failing" };
+    translation_format fOut { 'FAIL', B_TRANSLATOR_BITMAP, 0.5f, 0.5f, "image/x-fail", "failing" };
 };
 
 translator_id FailingTranslatorId()
@@ -113,8 +113,7 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-BMessage SaveRequest(const entry_ref& directory, const char* name, translator_id id,
-    uint32 format)
+BMessage SaveRequest(const entry_ref& directory, const char* name, translator_id id, uint32 format)
 {
     BMessage request('sfpl');
     request.AddRef("directory", &directory);
@@ -272,8 +271,8 @@ TEST_F(Export, FailedSaveLeavesTheOldFileAsItWas)
     };
     const Case cases[] = {
         { FailingTranslatorId(), 'FAIL' }, // writes a little, then fails
-        { kPngTranslator, 'FAIL' },        // a format the translator does not write
-        { 9999, B_PNG_FORMAT },            // no such translator
+        { kPngTranslator, 'FAIL' }, // a format the translator does not write
+        { 9999, B_PNG_FORMAT }, // no such translator
     };
     Write(folder.File("keep.png"), "old contents");
     for (const Case& c : cases) {
@@ -293,11 +292,53 @@ TEST_F(Export, SaveDuringADrawingWritesTheFinishedImage)
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());
     program.Handle(SaveRequest(folder.Ref(), "during.png", kPngTranslator, B_PNG_FORMAT));
-    ASSERT_TRUE(WaitFor([&] {
-        return program.Locked([](clsMainWindow* w) { return w->threadID == 0; });
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     program.Handle(SaveRequest(folder.Ref(), "after.png", kPngTranslator, B_PNG_FORMAT));
     EXPECT_EQ(Contents(folder.File("during.png")), Contents(folder.File("after.png")));
+}
+
+// The longest drawing holds the image for the best part of a second: a save
+// and a drop that come meanwhile wait for its end, and Stop, pressed while
+// they wait, is handled at once. The files then hold the picture as the
+// stop left it, whole.
+TEST_F(Export, StopWhileASaveAndADropWaitForTheLongestDrawingIsHandledAtOnce)
+{
+    program.Locked([](clsMainWindow* w) {
+        w->int_rad->SetText("249");
+        w->angle->SetValue(B_CONTROL_OFF);
+    });
+    program.Handle(DRAW_BUTTON);
+    ASSERT_TRUE(program.WaitUntilTracing());
+    program.Post(SaveRequest(folder.Ref(), "stopped.png", kPngTranslator, B_PNG_FORMAT));
+    SendToCanvas(DropReply(folder.Ref(), "stopped.tga"));
+    const auto start = std::chrono::steady_clock::now();
+    program.Handle(STOP_DRAWING);
+    const auto handled = std::chrono::steady_clock::now() - start;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The stopped drawing's last blocks of strokes are rasterised before
+    // Stop returns, many times slower under a sanitizer.
+    const auto bound = std::chrono::milliseconds(400);
+#else
+    const auto bound = std::chrono::milliseconds(50);
+#endif
+    EXPECT_LT(handled, bound) << "Stop waited for the drawing";
+    EXPECT_EQ(program.DrawLabel(), "Draw!");
+
+    program.Handle('tmrk'); // after the files are written
+    EXPECT_EQ(Alert(), nullptr);
+    int width = 0, height = 0;
+    std::vector<uint8> rgb;
+    ASSERT_TRUE(ReadPng(folder.File("stopped.png"), &width, &height, &rgb));
+    EXPECT_EQ(width, 501);
+    EXPECT_EQ(height, 504);
+    const std::string tga = Contents(folder.File("stopped.tga"));
+    ASSERT_GE(tga.size(), 18u);
+    EXPECT_EQ(uint8(tga[12]) | uint8(tga[13]) << 8, 501);
+    EXPECT_EQ(uint8(tga[14]) | uint8(tga[15]) << 8, 504);
+    program.Handle(SaveRequest(folder.Ref(), "after.png", kPngTranslator, B_PNG_FORMAT));
+    EXPECT_EQ(Contents(folder.File("stopped.png")), Contents(folder.File("after.png")))
+        << "the saved picture is not the one the stop left";
 }
 
 TEST_F(Export, DropWritesTheImageAsTga)
@@ -320,8 +361,8 @@ TEST_F(Export, DropRepliesThatNameNoPlainFileAreRefused)
     Write(folder.File("plain"), "a file");
     entry_ref fileAsFolder;
     get_ref_for_path(folder.File("plain").c_str(), &fileAsFolder);
-    std::vector<BMessage> replies = { DropReply(ref, ""), DropReply(ref, "."),
-        DropReply(ref, ".."), DropReply(ref, "sub/x.tga"), DropReply(ref, "/tmp/x.tga"),
+    std::vector<BMessage> replies = { DropReply(ref, ""), DropReply(ref, "."), DropReply(ref, ".."),
+        DropReply(ref, "sub/x.tga"), DropReply(ref, "/tmp/x.tga"),
         DropReply(fileAsFolder, "x.tga") };
     BMessage noName(B_COPY_TARGET);
     noName.AddRef("directory", &ref);
