@@ -108,8 +108,13 @@ void Painter::_ChangePattern(const pattern& p)
     fPendingPattern = p;
 }
 
-void Painter::_StrokeLine(BPoint from, BPoint to)
+void Painter::_StrokeLine(BPoint from, BPoint to, const pattern& p)
 {
+    uint64 a, b;
+    std::memcpy(&a, p.data, 8);
+    std::memcpy(&b, fPendingPattern.data, 8);
+    if (a != b)
+        _ChangePattern(p);
     if (!fPending) {
         if (fClipCount == 0 || fTarget.bits == nullptr)
             return;

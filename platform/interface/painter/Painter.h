@@ -130,19 +130,22 @@ public:
     // the next Flush().
     void StrokeLine(BPoint from, BPoint to, const pattern& p = B_SOLID_HIGH)
     {
+        if (!QueueLine(from, to, p))
+            _StrokeLine(from, to, p);
+    }
+    // StrokeLine's usual case, inline: the line waits with others in the
+    // gatherer's queue. False, with nothing done, when the pattern changes,
+    // no strokes are gathered yet or the queue is full: then StrokeLine.
+    bool QueueLine(BPoint from, BPoint to, const pattern& p)
+    {
         uint64 a, b;
         std::memcpy(&a, p.data, 8);
         std::memcpy(&b, fPendingPattern.data, 8);
-        if (a != b)
-            _ChangePattern(p);
-        if (fLineCount < fLineLimit) {
-            // The usual case, inline: the line waits with others in the
-            // gatherer's queue.
-            fLines[fLineCount++] = QueuedStroke { from.x + fOrigin.x, from.y + fOrigin.y,
-                to.x + fOrigin.x, to.y + fOrigin.y };
-            return;
-        }
-        _StrokeLine(from, to);
+        if (a != b || fLineCount >= fLineLimit)
+            return false;
+        fLines[fLineCount++] = QueuedStroke { from.x + fOrigin.x, from.y + fOrigin.y,
+            to.x + fOrigin.x, to.y + fOrigin.y };
+        return true;
     }
 
     // Rectangles have inclusive edges; a pen-1 outline lies on the edge pixels.
@@ -200,7 +203,7 @@ public:
 private:
     void _ChangeState() { Flush(); }
     void _ChangePattern(const pattern& p);
-    void _StrokeLine(BPoint from, BPoint to);
+    void _StrokeLine(BPoint from, BPoint to, const pattern& p);
     void _Flush();
 
 public:
