@@ -55,9 +55,10 @@ public:
 private:
     void _Run();
 
-    // One block being filled, one queued, one being rasterised, and one
-    // spare to absorb the drawing thread's jitter.
-    static constexpr int kBlocks = 4;
+    // Blocks to fill ahead while the worker is held up: on a busy machine
+    // it loses its core for a few milliseconds now and then, and 16 blocks
+    // are some 5 ms of drawing (2 MB).
+    static constexpr int kBlocks = 16;
     struct Block {
         QueuedStroke* strokes;
         int count;
