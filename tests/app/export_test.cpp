@@ -341,6 +341,26 @@ TEST_F(Export, StopWhileASaveAndADropWaitForTheLongestDrawingIsHandledAtOnce)
         << "the saved picture is not the one the stop left";
 }
 
+// Quitting ends the drawing; the save the user asked for before is still
+// written, whole.
+TEST_F(Export, QuittingWhileASaveWaitsForTheDrawingStillWritesIt)
+{
+    program.Locked([](clsMainWindow* w) {
+        w->int_rad->SetText("249");
+        w->angle->SetValue(B_CONTROL_OFF);
+    });
+    program.Handle(DRAW_BUTTON);
+    ASSERT_TRUE(program.WaitUntilTracing());
+    program.Post(SaveRequest(folder.Ref(), "quit.png", kPngTranslator, B_PNG_FORMAT));
+    program.Quit();
+    EXPECT_EQ(AppReturnValue, 0);
+    int width = 0, height = 0;
+    std::vector<uint8> rgb;
+    ASSERT_TRUE(ReadPng(folder.File("quit.png"), &width, &height, &rgb));
+    EXPECT_EQ(width, 501);
+    EXPECT_EQ(height, 504);
+}
+
 TEST_F(Export, DropWritesTheImageAsTga)
 {
     ASSERT_TRUE(program.DrawAndWait());
