@@ -48,6 +48,8 @@ struct SourceImage {
 };
 
 struct StrokeGatherer;
+// A line waiting in the gatherer's queue to be rasterised, in buffer
+// coordinates.
 struct QueuedStroke {
     float ax, ay, bx, by;
 };

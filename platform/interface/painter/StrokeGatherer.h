@@ -12,9 +12,6 @@ namespace platform {
 
 class StrokeWorker;
 
-// QueuedStroke (Painter.h): one stroke waiting to be rasterised, in buffer
-// coordinates.
-
 // Disc masks of one pen size at 16 x 16 sub-pixel positions, stamped for the
 // short strokes of a thick curve.
 struct PenStamps;
