@@ -28,8 +28,8 @@ inline bool FetchPixel(const SourceImage& source, const uint8* row, int32 x, uin
     return value != B_TRANSPARENT_MAGIC_RGBA32;
 }
 
-inline void PutBitmapPixel(
-    uint8* d, const uint8* pixel, bool opaque, const SourceImage& source, drawing_mode mode)
+inline void PutBitmapPixel(uint8* d, const uint8* pixel, bool opaque, const SourceImage& source,
+    drawing_mode mode)
 {
     switch (mode) {
     case B_OP_COPY:

@@ -128,8 +128,8 @@ inline void PaintPixel(uint8* d, int32 x, int32 y, uint32 coverage, const Paint&
 
 // A span of pixels [x0, x1] of row y, with one coverage for all of them or
 // coverage[x - x0] each (0 leaves a pixel alone).
-void PaintSpan(
-    const PixelBuffer& target, int32 y, int32 x0, int32 x1, uint32 coverage, const Paint& paint);
+void PaintSpan(const PixelBuffer& target, int32 y, int32 x0, int32 x1, uint32 coverage,
+    const Paint& paint);
 void PaintSpan(const PixelBuffer& target, int32 y, int32 x0, int32 x1, const uint8* coverage,
     const Paint& paint);
 
@@ -204,16 +204,16 @@ struct Painter::Internals {
     static IntRect PixelsOf(const Painter& painter, BRect rect)
     {
         return IntRect { RoundToPixel(rect.left + painter.fOrigin.x),
-            RoundToPixel(rect.top + painter.fOrigin.y),
-            RoundToPixel(rect.right + painter.fOrigin.x),
+            RoundToPixel(rect.top + painter.fOrigin.y), RoundToPixel(rect.right + painter.fOrigin.x),
             RoundToPixel(rect.bottom + painter.fOrigin.y) };
+
     }
 
     // Paints a shape given by a coverage function over a box of pixels (in
     // buffer coordinates), row by row, cut to the clipping.
     template<typename CoverageFunction>
-    static void FillCoverage(
-        Painter& painter, IntRect box, const Paint& paint, CoverageFunction coverageAt)
+    static void FillCoverage(Painter& painter, IntRect box, const Paint& paint,
+        CoverageFunction coverageAt)
     {
         uint8 rowCoverage[4096];
         for (const IntRect& clip : painter.fClip) {

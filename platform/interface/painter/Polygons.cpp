@@ -50,8 +50,8 @@ void Painter::FillPolygon(const BPoint* points, int32 count, const pattern& p)
         left = std::min(left, point.x), right = std::max(right, point.x);
         top = std::min(top, point.y), bottom = std::max(bottom, point.y);
     }
-    IntRect box { PixelFloor(left) - 1, PixelFloor(top) - 1, PixelCeil(right) + 1,
-        PixelCeil(bottom) + 1 };
+    IntRect box { PixelFloor(left) - 1, PixelFloor(top) - 1,
+        PixelCeil(right) + 1, PixelCeil(bottom) + 1 };
     Paint paint(fHigh, fLow, p, fMode);
     const bool antialias = fAntialiasing;
     Internals::FillCoverage(*this, box, paint, [&](int32 x, int32 y) -> uint8 {
