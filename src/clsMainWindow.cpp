@@ -133,6 +133,8 @@ struct IntendedRace {
 };
 #endif
 
+const uint32 kWriteWaitingExports = 'Wexp';
+
 int32 DrawerEntry(void* window)
 {
     return clsMainWindow::DrawImage(static_cast<clsMainWindow*>(window));
@@ -141,6 +143,31 @@ int32 DrawerEntry(void* window)
 } // namespace
 
 // #pragma mark - clsMainWindow
+
+// ExportWriter: a handler of the window's own that writes the saves and
+// drops that waited for a drawing, as a step of its own in the window's
+// queue after the message that ended the drawing: Stop is handled, and its
+// sender hears so, before any file is written. A handler apart from the
+// window, so that its message is not one of the window's commands. Owned by
+// the window; runs on its thread.
+class ExportWriter : public BHandler {
+public:
+    explicit ExportWriter(clsMainWindow* window)
+        : BHandler("export writer")
+        , fWindow(window)
+    {
+    }
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what == kWriteWaitingExports)
+            fWindow->WriteWaitingExports();
+        else
+            BHandler::MessageReceived(message);
+    }
+
+private:
+    clsMainWindow* fWindow;
+};
 
 clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
     : BWindow(BRect(100, 100, 700, 630), "Whirligram v1.2", B_TITLED_WINDOW,
@@ -166,6 +193,7 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
     , Colour { 0, 0, 0, 255 }
     , savepanel(nullptr)
     , threadID(0)
+    , export_writer(nullptr)
 {
     // Views come from a non-throwing allocation: a view that cannot be made
     // is null.
@@ -332,6 +360,9 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
     // message waits in the queue until the window's thread starts.
     redRadio->KeyDown(" ", 1);
 
+    export_writer = new ExportWriter(this);
+    AddHandler(export_writer);
+
     // The save panel keeps copies of the messenger and the message.
     BMessenger panelTarget(this);
     BMessage panelMessage('sfpl');
@@ -339,14 +370,28 @@ clsMainWindow::clsMainWindow(const char* /*uWindowTitle*/)
         &panelMessage, nullptr, false, true);
 }
 
-clsMainWindow::~clsMainWindow() { }
+clsMainWindow::~clsMainWindow()
+{
+    if (export_writer != nullptr) {
+        RemoveHandler(export_writer);
+        delete export_writer;
+    }
+}
 
 void clsMainWindow::LoopEnding()
 {
-    // The base class deletes the views here, before the window itself goes.
-    // The drawing thread borrows them and the image, so it ends first.
+    // The drawing thread borrows the views and the image, so it ends first.
+    // A save or a drop that waited for it is written now: the user asked
+    // for the file before quitting.
     EndDrawingThread();
-    BBitmap* image = Drawing != nullptr ? Drawing->image : nullptr;
+    WriteWaitingExports();
+    // The canvas outlives this (views go in the base class's destructor):
+    // it must not keep a pointer to the deleted image.
+    BBitmap* image = nullptr;
+    if (Drawing != nullptr) {
+        image = Drawing->image;
+        Drawing->image = nullptr;
+    }
     BWindow::LoopEnding();
     Drawing = nullptr;
     im_bit = nullptr;
@@ -359,6 +404,7 @@ void clsMainWindow::EndDrawingThread()
         kill_thread(threadID);
         status_t exitValue;
         wait_for_thread(threadID, &exitValue);
+        threadID = 0;
     }
 }
 
@@ -408,9 +454,13 @@ void clsMainWindow::MessageReceived(BMessage* Message)
         }
         threadID = 0;
         SetDrawButton("Draw!", DRAW_BUTTON);
+        WriteWaitingExportsNext();
         break;
     case 'sfpl':
-        SaveImage(Message);
+        if (DrawingRuns())
+            WaitForDrawing(Message);
+        else
+            SaveImage(Message);
         break;
     default:
         BWindow::MessageReceived(Message);
@@ -470,6 +520,50 @@ void clsMainWindow::StopDrawing()
         ShowInfoAlert("cantStop", "Can't stop drawing the curve!", "Ok");
     }
     SetDrawButton("Draw!", DRAW_BUTTON);
+    WriteWaitingExportsNext();
+}
+
+bool clsMainWindow::DrawingRuns() const
+{
+    // Running with a thread: "Stop" is showing and the start did not fail.
+    // After a Stop the thread is gone, though threadID keeps its id.
+    const BMessage* button = drawB != nullptr ? drawB->Message() : nullptr;
+    return threadID > 0 && button != nullptr && button->what == STOP_DRAWING;
+}
+
+void clsMainWindow::WaitForDrawing(BMessage* message)
+{
+    BMessage* kept = CurrentMessage() == message ? DetachCurrentMessage() : new BMessage(*message);
+    if (kept != nullptr)
+        waiting_exports.emplace_back(kept);
+}
+
+void clsMainWindow::WriteWaitingExportsNext()
+{
+    if (waiting_exports.empty())
+        return;
+    BMessage write(kWriteWaitingExports);
+    if (export_writer == nullptr || PostMessage(&write, export_writer) != B_OK)
+        WriteWaitingExports();
+}
+
+void clsMainWindow::WriteWaitingExports()
+{
+    // A drawing started since (Draw! pressed right after Stop) holds the
+    // image again: they wait for its end.
+    if (DrawingRuns())
+        return;
+    // Taken out first: an alert of a failed save runs while others may come.
+    std::vector<std::unique_ptr<BMessage>> exports;
+    exports.swap(waiting_exports);
+    for (const std::unique_ptr<BMessage>& message : exports) {
+        if (message->what == B_COPY_TARGET) {
+            if (Drawing != nullptr)
+                Drawing->GetTrackerResponse(message.get());
+        } else {
+            SaveImage(message.get());
+        }
+    }
 }
 
 // #pragma mark - the curve
@@ -632,6 +726,7 @@ DrawView::DrawView(BRect rect, const char* name, uint32 res, uint32 flags)
     : BView(rect, name, res, flags)
     , drag_to_tracker(false)
     , messagerunner(nullptr)
+    , press_point(-1, -1)
     , image(nullptr)
 {
 }
@@ -652,6 +747,7 @@ void DrawView::Draw(BRect rect)
 void DrawView::MouseDown(BPoint point)
 {
     drag_to_tracker = true;
+    press_point = point;
     BMessage dragStart('drat');
     dragStart.AddPoint("point", point);
     // A runner still pending from an earlier press would start a drag at that
@@ -668,12 +764,21 @@ void DrawView::MouseUp(BPoint /*point*/)
 void DrawView::MessageReceived(BMessage* message)
 {
     switch (message->what) {
-    case B_COPY_TARGET:
-        GetTrackerResponse(message);
+    case B_COPY_TARGET: {
+        // The image's lock is the drawing's until it ends.
+        clsMainWindow* window = dynamic_cast<clsMainWindow*>(Window());
+        if (window != nullptr && window->DrawingRuns())
+            window->WaitForDrawing(message);
+        else
+            GetTrackerResponse(message);
         break;
+    }
     case 'drat': {
+        // One of an earlier press, still queued when this press came, would
+        // start the drag where the mouse no longer is; it leaves the latest
+        // press's runner alone.
         BPoint point;
-        if (message->FindPoint("point", &point) == B_OK)
+        if (message->FindPoint("point", &point) == B_OK && point == press_point)
             DragToTracker(point);
         break;
     }
@@ -722,6 +827,8 @@ void DrawView::DragToTracker(BPoint point)
 
 void DrawView::GetTrackerResponse(BMessage* message)
 {
+    if (image == nullptr)
+        return;
     entry_ref directory;
     if (message->FindRef("directory", &directory) != B_OK)
         return;

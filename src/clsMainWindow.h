@@ -10,10 +10,13 @@
 #include <Window.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 class BBitmap;
 class BButton;
 class BCheckBox;
+class BHandler;
 class BMenu;
 class BMenuBar;
 class BMessage;
@@ -43,6 +46,9 @@ public:
 private:
     bool drag_to_tracker;
     BMessageRunner* messagerunner;
+    // Where the latest press was: a drag-start message of an earlier press,
+    // still queued when the next press came, carries another point.
+    BPoint press_point;
 
 public:
     BBitmap* image;
@@ -53,8 +59,10 @@ public:
 // (DrawImage) borrows the window, its fields, the canvas and the image; it
 // takes the window's lock to read the fields, to write each normalised value
 // back and to show the finished image, and it draws under the image's own
-// lock (that of im_bit), never holding both. The window ends that thread and
-// waits for it before any of its views or the image go.
+// lock (that of im_bit), never holding both. The window's thread never waits
+// for that lock while a drawing runs: a save or a drop then waits in the
+// window until the drawing has ended or been stopped. The window ends the
+// drawing thread and waits for it before any of its views or the image go.
 class clsMainWindow : public BWindow {
 public:
     explicit clsMainWindow(const char* uWindowTitle);
@@ -78,12 +86,20 @@ public:
     // that is not a number (a rolling radius of 0) gives no stroke. The
     // drawing thread strokes into the image; tests and the benchmark collect
     // the points. A template, so that the stroke is inlined into the loop.
-    template <typename Stroke>
+    template<typename Stroke>
     static void TraceCurve(int main_R, int sub_R, int int_R, int hole_P, int cur_GCD,
         bool thirdGear, bool fixedAngle, Stroke&& stroke);
     // The body of the drawing thread; always returns 0.
     static int32 DrawImage(clsMainWindow* tis);
     void SaveImage(BMessage* message);
+    // A save ('sfpl') or a drop target's reply (B_COPY_TARGET) that came
+    // while a drawing runs: kept, and written once the drawing has ended or
+    // been stopped, so the file holds a whole picture and the window goes on
+    // handling Stop, Clear and the rest meanwhile. The message itself is
+    // kept when it is the one being handled, so a sender waiting for the
+    // reply hears once the file is there.
+    bool DrawingRuns() const;
+    void WaitForDrawing(BMessage* message);
 
     BMenuBar* menubar;
     BMenu* file;
@@ -116,12 +132,20 @@ private:
     void StopDrawing();
     void SetDrawButton(const char* label, uint32 what);
     void EndDrawingThread();
+    void WriteWaitingExportsNext();
+    void WriteWaitingExports();
+    friend class ExportWriter;
+
+    // Saves and drops waiting for the drawing, oldest first, and the handler
+    // that writes them once it has ended.
+    std::vector<std::unique_ptr<BMessage>> waiting_exports;
+    BHandler* export_writer;
 };
 
 // R - r and p are taken as doubles; R * t is formed first and then divided by
 // r, so the pen turns through R * t / r.
-inline void clsMainWindow::function(double* x, double* y, int main_R, int int_R, int hole_P,
-    double deg)
+inline void clsMainWindow::function(
+    double* x, double* y, int main_R, int int_R, int hole_P, double deg)
 {
     const double ring = double(main_R - int_R);
     const double hole = double(hole_P);
@@ -130,7 +154,7 @@ inline void clsMainWindow::function(double* x, double* y, int main_R, int int_R,
     *y = ring * sin(deg) - hole * sin(pen);
 }
 
-template <typename Stroke>
+template<typename Stroke>
 void clsMainWindow::TraceCurve(int main_R, int sub_R, int int_R, int hole_P, int cur_GCD,
     bool thirdGear, bool fixedAngle, Stroke&& stroke)
 {

@@ -76,9 +76,15 @@ void ReleaseRecord(LooperRecord& record)
 
 void ReleaseEverythingHeld()
 {
+    const thread_id self = find_thread(nullptr);
+    // While the locks are still held, and still this thread's.
+    for (size_t i = 0; i < tHeld.size(); i++) {
+        LooperRecord& record = *tHeld[i].record;
+        if (record.owner.load() == self && record.holderEnded != nullptr)
+            record.holderEnded(record.holderEndedContext);
+    }
     std::vector<HeldLock> held;
     held.swap(tHeld);
-    const thread_id self = find_thread(nullptr);
     for (HeldLock& entry : held) {
         if (entry.record->owner.load() == self)
             ReleaseRecord(*entry.record);
@@ -254,6 +260,14 @@ void ReleaseAllHolds(const BLooper* looper)
         tHeld.erase(it);
         ReleaseRecord(*record);
         return;
+    }
+}
+
+void SetLockHolderEndedHook(const BLooper* looper, void (*hook)(void*), void* context)
+{
+    if (std::shared_ptr<LooperRecord> record = FindLooper(looper)) {
+        record->holderEnded = hook;
+        record->holderEndedContext = context;
     }
 }
 

@@ -32,6 +32,13 @@ struct LooperRecord {
     bool deleted = false; // guarded by lockMutex
     // The creator's lock from construction, not yet released (lockMutex).
     bool constructionHold = false;
+    // Called on a thread that ends (killed, most often) while it holds the
+    // lock, before the lock is let go: a bitmap's painter puts what that
+    // thread drew into the pixels, so nothing of it is left to be drawn by
+    // whoever takes the lock next. Set once, before other threads use the
+    // lock.
+    void (*holderEnded)(void* context) = nullptr;
+    void* holderEndedContext = nullptr;
 
     // The queue, locked only to push or to swap it out.
     std::mutex queueMutex;
@@ -72,6 +79,9 @@ void ReleaseAllHolds(const BLooper* looper);
 // creator's construction lock when that is the only hold, so that a looper
 // made in one thread can be started from another. False otherwise.
 bool HandOverConstructionLock(LooperRecord& record);
+// Sets what runs when a thread ends holding the looper's lock (see
+// LooperRecord::holderEnded).
+void SetLockHolderEndedHook(const BLooper* looper, void (*hook)(void*), void* context);
 // Marks the lock of a looper being deleted and wakes every waiter.
 void CloseLooperLock(LooperRecord& record);
 

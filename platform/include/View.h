@@ -325,6 +325,7 @@ private:
     void _Detach();
     void _CallDetached();
     void _Prepare(); // makes this view the painter's current view
+    void _StrokeLineSlowly(BPoint start, BPoint end, const pattern& p);
     void _DrawForUpdate(); // fills and draws this view and its children
     void _StateChanged();
     void _ParentResized(float dx, float dy);

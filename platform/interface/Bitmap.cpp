@@ -1,5 +1,6 @@
 #include <Bitmap.h>
 
+#include "app/LooperRecord.h"
 #include "interface/FailureSwitch.h"
 #include "interface/SystemColorMap.h"
 #include "interface/ViewCanvas.h"
@@ -125,9 +126,21 @@ void BBitmap::_Init(BRect bounds, uint32 flags, color_space space, int32 bytesPe
         fLooper = new BLooper("offscreen bitmap");
         fCanvas = std::make_unique<platform::ViewCanvas>();
         fCanvas->SetBuffer(fBits.get(), int32(width), int32(height), fBytesPerRow);
+        // A drawing into a bitmap may be millions of strokes (a window's
+        // drawing never is): they are rasterised beside the drawing thread.
+        fCanvas->painter.SetStrokeWorker(true);
         fTopView = ::new BView(fBounds.OffsetToCopy(0, 0), nullptr, B_FOLLOW_NONE, 0);
         fTopView->fViewColor = B_TRANSPARENT_COLOR;
         fTopView->_Attach(nullptr, this, fLooper, fCanvas.get());
+        // A drawing thread killed while it draws ends holding the lock with
+        // strokes still gathered: they go into the pixels before the lock
+        // is free, as an unlock would put them, so the next holder finds
+        // the picture as it stood and nothing waiting to be drawn over what
+        // it does (a clear, above all).
+        platform::SetLockHolderEndedHook(
+            fLooper,
+            [](void* canvas) { static_cast<platform::ViewCanvas*>(canvas)->painter.Flush(); },
+            fCanvas.get());
         fLooper->Unlock();
     }
     fInitStatus = B_OK;

@@ -95,7 +95,20 @@ void BView::_Prepare()
 
 void BView::StrokeLine(BPoint start, BPoint end, pattern p)
 {
+    // The hot path of a drawing of millions of strokes: with the painter set
+    // up for this view and no kill pending, the line goes straight into the
+    // painter's queue, and no call on the way makes the points wait in other
+    // registers.
     fPenLocation = end;
+    platform::ViewCanvas* canvas = fCanvas;
+    if (!platform::IsMarkedForKill() && canvas != nullptr && canvas->current == this
+        && canvas->painter.QueueLine(start, end, p)) [[likely]]
+        return;
+    _StrokeLineSlowly(start, end, p);
+}
+
+void BView::_StrokeLineSlowly(BPoint start, BPoint end, const pattern& p)
+{
     BEGIN_DRAWING();
     canvas->painter.StrokeLine(start, end, p);
 }

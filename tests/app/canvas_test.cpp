@@ -110,6 +110,25 @@ TEST(Canvas, NewPressReplacesTheTimerOfAnEarlierOne)
     EXPECT_EQ(Display()->DragAt(dragsBefore).offset, BPoint(200, 300));
 }
 
+// The drag-start message of an earlier press that was still queued when the
+// button went down again: the drag starts at the new press, a quarter of a
+// second after it, and only there.
+TEST(Canvas, DragStartLeftFromAnEarlierPressStartsNoDragAtItsPlace)
+{
+    RunningProgram program;
+    const int32 dragsBefore = Display()->CountDrags();
+    test::PressMouse(program.window, OnCanvas(200, 300));
+    BMessage stale('drat');
+    stale.AddPoint("point", BPoint(10, 10));
+    program.window->PostMessage(&stale, program.window->Drawing);
+    ASSERT_TRUE(test::WaitForIdle(program.window));
+    EXPECT_EQ(Display()->CountDrags(), dragsBefore) << "a drag started at the earlier press";
+    ASSERT_TRUE(WaitFor([&] { return Display()->CountDrags() > dragsBefore; }, 3000));
+    test::ReleaseMouse(program.window, OnCanvas(200, 300));
+    EXPECT_EQ(Display()->CountDrags(), dragsBefore + 1);
+    EXPECT_EQ(Display()->DragAt(dragsBefore).offset, BPoint(200, 300));
+}
+
 TEST(Canvas, RedrawsTheUpdateAreaFromTheImageAtTheSamePlace)
 {
     RunningProgram program;
@@ -151,8 +170,7 @@ TEST(Canvas, ShowsTheDrawingWhenItEndsAndKeepsTheOldPictureWhenStopped)
     int shown = 0;
     for (int y = 0; y < 502; y += 3) {
         for (int x = 0; x < 500; x += 3)
-            shown += test::WindowPixel(program.window, 101 + x, 25 + y)
-                    == make_color(216, 216, 216)
+            shown += test::WindowPixel(program.window, 101 + x, 25 + y) == make_color(216, 216, 216)
                 ? 0
                 : 1;
     }
@@ -181,13 +199,15 @@ TEST(Controls, StopWithoutADrawingSaysSoAndResetsTheButton)
     RunningProgram program;
     program.Post(BMessage(STOP_DRAWING));
     BAlert* alert = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        for (int32 i = 0; i < be_app->CountWindows(); i++) {
-            if ((alert = dynamic_cast<BAlert*>(be_app->WindowAt(i))) != nullptr)
-                return true;
-        }
-        return false;
-    }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (int32 i = 0; i < be_app->CountWindows(); i++) {
+                if ((alert = dynamic_cast<BAlert*>(be_app->WindowAt(i))) != nullptr)
+                    return true;
+            }
+            return false;
+        },
+        5000));
     alert->Lock();
     EXPECT_STREQ(alert->Title(), "cantStop");
     EXPECT_STREQ(alert->Text(), "Can't stop drawing the curve!");

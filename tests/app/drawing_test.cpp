@@ -1,5 +1,6 @@
 // Drawings through the real "Drawer" thread: the fields it normalises, the
 // pixels it leaves in the image, and how it stops and ends.
+#include "Headless.h"
 #include "ProgramHarness.h"
 
 #include <Bitmap.h>
@@ -30,8 +31,8 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
                << '"';
 }
 
-void SetFields(RunningProgram& program, const Fields& f, bool thirdGear, bool fixedAngle,
-    int pen = 1)
+void SetFields(
+    RunningProgram& program, const Fields& f, bool thirdGear, bool fixedAngle, int pen = 1)
 {
     program.Locked([&](clsMainWindow* w) {
         w->main_rad->SetText(f.main.c_str());
@@ -110,8 +111,8 @@ Pixel StrongestAround(const std::vector<Pixel>& pixels, BPoint point)
     for (int y = cy - 1; y <= cy + 1; y++) {
         for (int x = cx - 1; x <= cx + 1; x++) {
             const Pixel& p = pixels[y * 501 + x];
-            const int distance = std::abs(p.red - 216) + std::abs(p.green - 216)
-                + std::abs(p.blue - 216);
+            const int distance
+                = std::abs(p.red - 216) + std::abs(p.green - 216) + std::abs(p.blue - 216);
             if (distance > bestDistance) {
                 bestDistance = distance;
                 best = p;
@@ -240,9 +241,8 @@ TEST(Drawing, ColourChosenDuringADrawingAppliesToTheNextOne)
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(WaitFor([&] { return ReadFields(program).inner == "249"; }));
     program.Handle('blu');
-    ASSERT_TRUE(WaitFor([&] {
-        return program.Locked([](clsMainWindow* w) { return w->threadID == 0; });
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     const std::vector<BPoint> points = CurvePoints(250, 249, 100, false);
     std::vector<Pixel> pixels = ImagePixels(program);
     for (size_t i = 0; i < points.size(); i += 100003) {
@@ -282,9 +282,8 @@ TEST(Drawing, ClearDuringADrawingNeitherStopsNorWaitsForIt)
     // Cleared while the thread still holds the image: it did not wait.
     EXPECT_NE(program.window->im_bit->LockLooperWithTimeout(0), B_OK);
     EXPECT_EQ(program.DrawLabel(), "Stop");
-    ASSERT_TRUE(WaitFor([&] {
-        return program.Locked([](clsMainWindow* w) { return w->threadID == 0; });
-    }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     // The strokes made after the clear are there: the curve's last points.
     const std::vector<BPoint> points = CurvePoints(250, 249, 100, false);
     const std::vector<Pixel> pixels = ImagePixels(program);
@@ -293,14 +292,49 @@ TEST(Drawing, ClearDuringADrawingNeitherStopsNorWaitsForIt)
     EXPECT_LT(p.green, 110);
 }
 
+// Stop, then Clear at once, as a user would: the stopped drawing leaves
+// nothing waiting to be drawn over the grey later, on the canvas or in the
+// image, at a thin pen and at a thick one (whose strokes are gathered
+// differently).
+TEST(Drawing, ClearRightAfterStopGreysEverything)
+{
+    for (int pen : { 1, 10 }) {
+        SCOPED_TRACE(testing::Message() << "pen " << pen);
+        RunningProgram program;
+        SetFields(program, { "250", "225", "249", "100" }, false, false, pen);
+        program.Handle(DRAW_BUTTON);
+        ASSERT_TRUE(program.WaitUntilTracing());
+        // The user's pause before pressing Stop: long enough for many blocks
+        // of strokes to be drawn and some to be waiting.
+        snooze(200000);
+        program.Handle(STOP_DRAWING);
+        program.Handle(MENU_FILE_CLEAR);
+
+        int notGrey = 0;
+        for (const Pixel& p : ImagePixels(program))
+            notGrey += IsGrey(p) ? 0 : 1;
+        EXPECT_EQ(notGrey, 0) << "pixels of the stopped drawing in the image";
+        // The canvas, redrawn from the image.
+        program.Locked([](clsMainWindow* w) { w->Drawing->Invalidate(); });
+        ASSERT_TRUE(test::WaitForIdle(program.window));
+        int notGreyOnScreen = 0;
+        for (int y = 0; y < 502; y += 3) {
+            for (int x = 0; x < 500; x += 3) {
+                const rgb_color c = test::WindowPixel(program.window, 101 + x, 25 + y);
+                notGreyOnScreen += c.red == 216 && c.green == 216 && c.blue == 216 ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(notGreyOnScreen, 0) << "pixels of the stopped drawing on the canvas";
+    }
+}
+
 TEST(Drawing, StopEndsTheLongestDrawingAtOnce)
 {
     RunningProgram program;
     SetFields(program, { "250", "225", "249", "100" }, false, false);
     program.Handle(DRAW_BUTTON);
     EXPECT_EQ(program.DrawLabel(), "Stop");
-    const thread_id drawer
-        = program.Locked([](clsMainWindow* w) { return w->threadID; });
+    const thread_id drawer = program.Locked([](clsMainWindow* w) { return w->threadID; });
     ASSERT_GT(drawer, 0);
     ASSERT_TRUE(program.WaitUntilTracing());
     program.Handle(STOP_DRAWING);

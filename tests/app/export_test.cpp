@@ -16,6 +16,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +315,69 @@ TEST_F(Export, SaveDuringADrawingWritesTheFinishedImage)
         [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     program.Handle(SaveRequest(folder.Ref(), "after.png", kPngTranslator, B_PNG_FORMAT));
     EXPECT_EQ(Contents(folder.File("during.png")), Contents(folder.File("after.png")));
+}
+
+// The longest drawing holds the image for the best part of a second: a save
+// and a drop that come meanwhile wait for its end, and Stop, pressed while
+// they wait, is handled at once. The files then hold the picture as the
+// stop left it, whole.
+TEST_F(Export, StopWhileASaveAndADropWaitForTheLongestDrawingIsHandledAtOnce)
+{
+    program.Locked([](clsMainWindow* w) {
+        w->int_rad->SetText("249");
+        w->angle->SetValue(B_CONTROL_OFF);
+    });
+    program.Handle(DRAW_BUTTON);
+    ASSERT_TRUE(program.WaitUntilTracing());
+    program.Post(SaveRequest(folder.Ref(), "stopped.png", kPngTranslator, B_PNG_FORMAT));
+    SendToCanvas(DropReply(folder.Ref(), "stopped.tga"));
+    const auto start = std::chrono::steady_clock::now();
+    program.Handle(STOP_DRAWING);
+    const auto handled = std::chrono::steady_clock::now() - start;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The stopped drawing's last blocks of strokes are rasterised before
+    // Stop returns, many times slower under a sanitizer.
+    const auto bound = std::chrono::milliseconds(400);
+#else
+    const auto bound = std::chrono::milliseconds(50);
+#endif
+    EXPECT_LT(handled, bound) << "Stop waited for the drawing";
+    EXPECT_EQ(program.DrawLabel(), "Draw!");
+
+    program.Handle('tmrk'); // after the files are written
+    EXPECT_EQ(Alert(), nullptr);
+    int width = 0, height = 0;
+    std::vector<uint8> rgb;
+    ASSERT_TRUE(ReadPng(folder.File("stopped.png"), &width, &height, &rgb));
+    EXPECT_EQ(width, 501);
+    EXPECT_EQ(height, 504);
+    const std::string tga = Contents(folder.File("stopped.tga"));
+    ASSERT_GE(tga.size(), 18u);
+    EXPECT_EQ(uint8(tga[12]) | uint8(tga[13]) << 8, 501);
+    EXPECT_EQ(uint8(tga[14]) | uint8(tga[15]) << 8, 504);
+    program.Handle(SaveRequest(folder.Ref(), "after.png", kPngTranslator, B_PNG_FORMAT));
+    EXPECT_EQ(Contents(folder.File("stopped.png")), Contents(folder.File("after.png")))
+        << "the saved picture is not the one the stop left";
+}
+
+// Quitting ends the drawing; the save the user asked for before is still
+// written, whole.
+TEST_F(Export, QuittingWhileASaveWaitsForTheDrawingStillWritesIt)
+{
+    program.Locked([](clsMainWindow* w) {
+        w->int_rad->SetText("249");
+        w->angle->SetValue(B_CONTROL_OFF);
+    });
+    program.Handle(DRAW_BUTTON);
+    ASSERT_TRUE(program.WaitUntilTracing());
+    program.Post(SaveRequest(folder.Ref(), "quit.png", kPngTranslator, B_PNG_FORMAT));
+    program.Quit();
+    EXPECT_EQ(AppReturnValue, 0);
+    int width = 0, height = 0;
+    std::vector<uint8> rgb;
+    ASSERT_TRUE(ReadPng(folder.File("quit.png"), &width, &height, &rgb));
+    EXPECT_EQ(width, 501);
+    EXPECT_EQ(height, 504);
 }
 
 TEST_F(Export, DropWritesTheImageAsTgaAndNeverOverAFileThatIsThere)

@@ -295,6 +295,82 @@ TEST_F(ProgramOnX11, ClosingDuringTheLongestDrawingEndsCleanly)
     EXPECT_EQ(trace.find("'comp'"), std::string::npos) << "the drawing was not running";
 }
 
+// Stop, then Clear at once, as a new user tries it: the canvas, which showed
+// a whole curve, goes all grey and nothing of the stopped drawing comes
+// back, at pen 1 and at pen 10.
+TEST_F(ProgramOnX11, ClearRightAfterStopGreysTheCanvas)
+{
+    ASSERT_TRUE(WaitFor([&] {
+        const Screenshot s = Shot();
+        return s.Valid() && s.At(fLeft + 101 + 250, fTop + 25 + 250)[0] == 216;
+    }));
+    auto typeIntRadius = [&](const char* text) {
+        Click(94, 283);
+        Xdotool("key --delay 20 End BackSpace BackSpace BackSpace BackSpace");
+        Xdotool(std::string("type --delay 20 ") + text);
+    };
+    auto canvasGrey = [&](int* notGrey) {
+        const Screenshot s = Shot();
+        if (!s.Valid())
+            return false;
+        *notGrey = 0;
+        for (int y = 0; y < 502; y += 2) {
+            for (int x = 0; x < 500; x += 2) {
+                const unsigned char* p = s.At(fLeft + 101 + x, fTop + 25 + y);
+                *notGrey += p[0] == 216 && p[1] == 216 && p[2] == 216 ? 0 : 1;
+            }
+        }
+        return *notGrey == 0;
+    };
+    auto redOnCanvas = [&]() {
+        const Screenshot s = Shot();
+        int red = 0;
+        for (int y = 0; s.Valid() && y < 502; y++) {
+            for (int x = 0; x < 500; x++)
+                red += IsPenRed(s.At(fLeft + 101 + x, fTop + 25 + y)) ? 1 : 0;
+        }
+        return red;
+    };
+    std::vector<int> redOfDefault;
+    // A click on the slider sets the pen by where it is: at its left end 1,
+    // at its right end 10 (clicked down its height, below the colours).
+    for (int sliderEnd : { 8, 96 }) {
+        SCOPED_TRACE(sliderEnd == 8 ? "pen 1" : "pen 10");
+        for (int y = 182; y < 230; y += 8)
+            Click(sliderEnd, y);
+
+        // A whole default drawing, for the clear to remove.
+        typeIntRadius("200");
+        Click(50, 340);
+        int misses = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            const Screenshot s = Shot();
+            return s.Valid() && CurveShows(s, 250, 200, 100, &misses);
+        })) << misses
+            << " points of the curve are not red";
+        redOfDefault.push_back(redOnCanvas());
+
+        // The longest drawing, stopped after a moment, and cleared at once.
+        typeIntRadius("249");
+        Click(10, 413);
+        Click(50, 340);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Click(50, 340);
+        Click(50, 380);
+        int notGrey = -1;
+        EXPECT_TRUE(WaitFor([&] { return canvasGrey(&notGrey); }))
+            << notGrey << " pixels of the canvas are not grey";
+        Click(10, 413); // the fixed angle back on
+    }
+    ASSERT_EQ(redOfDefault.size(), 2u);
+    EXPECT_GT(redOfDefault[1], 3 * redOfDefault[0])
+        << "the pen did not become 10 wide: " << redOfDefault[0] << " " << redOfDefault[1];
+    const std::string trace = fProgram->ReadFile("out");
+    EXPECT_NE(trace.find("'Stdr'"), std::string::npos) << "the drawing was not stopped";
+    ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
+    EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
+}
+
 TEST(ProgramWithoutDisplay, SaysSoAndFails)
 {
     Program program("");

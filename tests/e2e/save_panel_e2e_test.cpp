@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <signal.h>
 #include <string>
@@ -187,4 +188,62 @@ TEST_F(SaveAsOnX11, SavesTheImageInTheChosenFormatWhereTheUserSays)
     })) << "identify says: "
         << identified;
     EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Save Image"); })) << "the panel stays";
+}
+
+// A save confirmed while the longest drawing runs waits for its end, and a
+// Stop pressed right after is handled at once: the drawing never completes,
+// and the file then holds the stopped picture, whole.
+TEST_F(SaveAsOnX11, StopRightAfterASaveDuringTheLongestDrawingIsHandledAtOnce)
+{
+    const PanelPoints points = MeasurePanel();
+    ASSERT_FALSE(points.tiffLabel.empty()) << "no TIFF item in the format menu";
+    ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Whirligram v1.2"); }));
+    // The main window is at (100, 100): "Int. Radius" 249, "Fixed angle" off.
+    ClickAt(BPoint(100 + 94, 100 + 283));
+    Run("xdotool key --delay 20 End BackSpace BackSpace BackSpace BackSpace");
+    Run("xdotool type --delay 20 249");
+    ClickAt(BPoint(100 + 10, 100 + 413));
+    ClickAt(BPoint(150, 580));
+    Run("xdotool key --delay 50 ctrl+s");
+    ASSERT_TRUE(WaitUntil([&] { return WindowNamed("Save Image"); })) << "the panel does not show";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickInPanel(points.formatField);
+    ClickInPanel(points.tiffItem);
+    ClickInPanel(points.nameField);
+    Run("xdotool key --delay 30 ctrl+a");
+    Run("xdotool type --delay 30 stopped.tif");
+
+    // The panel goes below the main window, so both can be clicked: "Draw!",
+    // Save in the panel, then "Stop" where "Draw!" was.
+    Run("xdotool search --name '^Save Image$' windowmove 120 632");
+    const BPoint save = points.saveButton + BPoint(120, 632);
+    auto trace = [&] {
+        std::ifstream in(fHome + "/.out");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto has = [&](const char* code) { return trace().find(code) != std::string::npos; };
+    const std::string drawButton = "xdotool mousemove --sync 150 440 click 1";
+    Run(drawButton);
+    ASSERT_TRUE(WaitUntil([&] { return has("'draw'"); }, 5000));
+    Run("xdotool mousemove --sync " + std::to_string(int(save.x)) + " "
+        + std::to_string(int(save.y)) + " click 1");
+    ASSERT_TRUE(WaitUntil([&] { return has("'sfpl'"); }, 5000));
+    const auto start = std::chrono::steady_clock::now();
+    Run(drawButton);
+    ASSERT_TRUE(WaitUntil([&] { return has("'Stdr'"); }, 5000));
+    // A run of xdotool and the polling of the trace stand between the press
+    // and this clock; the window itself answers within milliseconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300))
+        << "Stop waited";
+    const std::string dump = trace();
+    EXPECT_EQ(dump.find("'comp'"), std::string::npos) << "the drawing ran to its end first";
+
+    const std::string path = fHome + "/stopped.tif";
+    std::string identified;
+    EXPECT_TRUE(WaitUntil([&] {
+        int status = -1;
+        identified = Run("identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
+        return status == 0 && identified == "TIFF 501 x 504";
+    })) << "identify says: "
+        << identified;
 }

@@ -108,6 +108,21 @@ void Painter::SetPenSize(float size)
     }
 }
 
+void Painter::SetStrokeWorker(bool on)
+{
+    if (on == fStrokeWorker)
+        return;
+    Flush();
+    fStrokeWorker = on;
+    if (fGatherer)
+        fGatherer->SetUseWorker(on);
+}
+
+bool Painter::StrokeWorkerStarted() const
+{
+    return fGatherer && fGatherer->WorkerStarted();
+}
+
 bool Painter::TakeChangedBounds(IntRect* bounds)
 {
     if (!fChanged.IsValid())
@@ -123,46 +138,50 @@ void Painter::_ChangePattern(const pattern& p)
     fPendingPattern = p;
 }
 
-void Painter::_StrokeLine(BPoint from, BPoint to)
+void Painter::_StrokeLine(BPoint from, BPoint to, const pattern& p)
 {
+    uint64 a, b;
+    std::memcpy(&a, p.data, 8);
+    std::memcpy(&b, fPendingPattern.data, 8);
+    if (a != b)
+        _ChangePattern(p);
     if (!fPending) {
         if (fClipCount == 0 || fTarget.bits == nullptr)
             return;
-        if (!fGatherer)
+        if (!fGatherer) {
             fGatherer = std::make_unique<StrokeGatherer>();
-        fGatherer->Begin(
+            fGatherer->SetUseWorker(fStrokeWorker);
+        }
+        fLines = fGatherer->Begin(
             fTarget.width, fTarget.height, fClipBounds, fPenSize * fScale, fAntialiasing);
+        fLineCount = 0;
+        fQueueLength = fGatherer->QueueLength();
+        // A scaled window's lines come this way, one by one, to be scaled;
+        // a bitmap's (always at scale 1) go straight into the queue.
+        fLineLimit = fScale == 1 ? fQueueLength : 0;
         fPending = true;
     }
-    if (fLineCount == kLineQueueLength)
-        _PassLines();
-    fLines[fLineCount++]
-        = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x, to.y + fOrigin.y };
-}
-
-void Painter::_PassLines()
-{
-    StrokeGatherer& gatherer = *fGatherer;
-    if (fScale == 1) {
-        for (int i = 0; i < fLineCount; i++)
-            gatherer.Stroke(fLines[i].ax, fLines[i].ay, fLines[i].bx, fLines[i].by);
-    } else {
+    if (fLineCount == fQueueLength) {
+        fLines = fGatherer->QueueFull(fLines, fLineCount);
+        fLineCount = 0;
+    }
+    QueuedStroke line { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x, to.y + fOrigin.y };
+    if (fScale != 1) {
         // The centre of a canvas pixel goes to the centre of its pixels.
         const float s = fScale, c = (fScale - 1) / 2;
-        for (int i = 0; i < fLineCount; i++) {
-            gatherer.Stroke(fLines[i].ax * s + c, fLines[i].ay * s + c, fLines[i].bx * s + c,
-                fLines[i].by * s + c);
-        }
+        line = QueuedStroke { line.ax * s + c, line.ay * s + c, line.bx * s + c, line.by * s + c };
     }
-    fLineCount = 0;
+    fLines[fLineCount++] = line;
 }
 
 void Painter::_Flush()
 {
-    _PassLines();
-    fPending = false;
     StrokeGatherer& gatherer = *fGatherer;
-    const IntRect dirty = gatherer.Dirty();
+    const IntRect dirty = gatherer.Finish(fLineCount);
+    fLineCount = 0;
+    fLineLimit = 0;
+    fQueueLength = 0;
+    fPending = false;
     if (!dirty.IsValid())
         return;
     Paint paint(fHigh, fLow, fPendingPattern, fMode);

@@ -48,6 +48,11 @@ struct SourceImage {
 };
 
 struct StrokeGatherer;
+// A line waiting in the gatherer's queue to be rasterised, in buffer
+// coordinates.
+struct QueuedStroke {
+    float ax, ay, bx, by;
+};
 
 // Painter draws lines, shapes, bitmaps and text into one PixelBuffer with the
 // state its view sets: origin (added to every coordinate to get canvas
@@ -72,7 +77,8 @@ struct StrokeGatherer;
 //
 // One thread uses a painter at a time, under the lock of the view's window or
 // bitmap; the painter takes no lock of its own (the font cache behind
-// DrawString locks itself). StrokeLine allocates nothing.
+// DrawString locks itself, and the stroke worker, when on, is handed its
+// blocks under a lock of its own). StrokeLine allocates nothing.
 class Painter {
 public:
     Painter();
@@ -150,19 +156,22 @@ public:
     // the next Flush().
     void StrokeLine(BPoint from, BPoint to, const pattern& p = B_SOLID_HIGH)
     {
+        if (!QueueLine(from, to, p))
+            _StrokeLine(from, to, p);
+    }
+    // StrokeLine's usual case, inline: the line waits with others in the
+    // gatherer's queue. False, with nothing done, when the pattern changes,
+    // no strokes are gathered yet or the queue is full: then StrokeLine.
+    bool QueueLine(BPoint from, BPoint to, const pattern& p)
+    {
         uint64 a, b;
         std::memcpy(&a, p.data, 8);
         std::memcpy(&b, fPendingPattern.data, 8);
-        if (a != b)
-            _ChangePattern(p);
-        if (fPending && fLineCount < kLineQueueLength) {
-            // The usual case, inline: the line waits with a few others for
-            // the gatherer.
-            fLines[fLineCount++] = QueuedLine { from.x + fOrigin.x, from.y + fOrigin.y,
-                to.x + fOrigin.x, to.y + fOrigin.y };
-            return;
-        }
-        _StrokeLine(from, to);
+        if (a != b || fLineCount >= fLineLimit)
+            return false;
+        fLines[fLineCount++] = QueuedStroke { from.x + fOrigin.x, from.y + fOrigin.y,
+            to.x + fOrigin.x, to.y + fOrigin.y };
+        return true;
     }
 
     // Rectangles have inclusive edges; a pen-1 outline lies on the edge pixels.
@@ -193,6 +202,17 @@ public:
     // the high colour, antialiased. Returns where the next character would go.
     BPoint DrawString(const char* text, int32 length, BPoint baseline, const BFont& font);
 
+    // Bitmaps turn this on: their long runs of strokes (a curve of millions)
+    // are rasterised on a worker thread of the painter's own, a block at a
+    // time, while the caller computes the next points. Everything that needs
+    // the pixels waits for it (Flush, and so every state change, every
+    // other drawing call and SetTarget), so what a caller sees is exactly
+    // what the painter draws without it. Off by default; where the process
+    // may run on one core only, strokes stay on the caller's thread.
+    void SetStrokeWorker(bool on);
+    // True once strokes have been rasterised on the worker.
+    bool StrokeWorkerStarted() const;
+
     // Composites the gathered strokes; cheap when there are none.
     void Flush()
     {
@@ -211,8 +231,7 @@ private:
     IntRect _ScaledPixels(const IntRect& canvasPixels) const;
     void _SetBufferClipping(const IntRect* rects, int32 count);
     void _ChangePattern(const pattern& p);
-    void _StrokeLine(BPoint from, BPoint to);
-    void _PassLines();
+    void _StrokeLine(BPoint from, BPoint to, const pattern& p);
     void _Flush();
 
 public:
@@ -242,16 +261,17 @@ private:
     // Gathered strokes: coverage mask of the buffer's size, and the box of
     // its non-zero pixels.
     bool fPending = false;
+    bool fStrokeWorker = false;
     pattern fPendingPattern = B_SOLID_HIGH;
     std::unique_ptr<StrokeGatherer> fGatherer;
-    // Lines in canvas coordinates not yet handed to the gatherer (which
-    // scales them on the way, so that a bitmap's strokes never pay for it).
-    struct QueuedLine {
-        float ax, ay, bx, by;
-    };
-    static constexpr int kLineQueueLength = 32;
-    QueuedLine fLines[kLineQueueLength];
+    // The gatherer's queue, which StrokeLine fills with lines in buffer
+    // coordinates. QueueLine fills it up to the limit, which is 0 while no
+    // strokes are gathered and in a scaled window (whose lines StrokeLine
+    // scales on the way).
+    QueuedStroke* fLines = nullptr;
     int fLineCount = 0;
+    int fLineLimit = 0;
+    int fQueueLength = 0;
 
     IntRect fChanged;
 };

@@ -1,5 +1,7 @@
 #include "interface/painter/StrokeGatherer.h"
 
+#include "interface/painter/StrokeWorker.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -101,9 +103,57 @@ struct PenStamps {
 StrokeGatherer::StrokeGatherer() = default;
 StrokeGatherer::~StrokeGatherer() = default;
 
-void StrokeGatherer::Begin(
+void StrokeGatherer::SetUseWorker(bool on)
+{
+    if (on == fUseWorker)
+        return;
+    fUseWorker = on;
+    fWorker.reset();
+    fQueue = fInlineQueue;
+    fQueueLength = kInlineQueueLength;
+    if (!on || !StrokeWorker::SecondCoreAvailable())
+        return;
+    auto worker = std::make_unique<StrokeWorker>(*this);
+    if (QueuedStroke* block = worker->FirstBlock()) {
+        fWorker = std::move(worker);
+        fQueue = block;
+        fQueueLength = StrokeWorker::kBlockLength;
+    }
+}
+
+bool StrokeGatherer::WorkerStarted() const
+{
+    return fWorker != nullptr && fWorker->Started();
+}
+
+QueuedStroke* StrokeGatherer::QueueFull(QueuedStroke* queue, int count)
+{
+    if (fWorker != nullptr)
+        fQueue = fWorker->Submit(queue, count);
+    else
+        RasteriseStrokes(queue, count);
+    return fQueue;
+}
+
+const IntRect& StrokeGatherer::Finish(int count)
+{
+    _WaitForWorker();
+    if (count > 0)
+        RasteriseStrokes(fQueue, count);
+    return fDirty;
+}
+
+void StrokeGatherer::_WaitForWorker()
+{
+    if (fWorker != nullptr)
+        fWorker->Wait();
+}
+
+QueuedStroke* StrokeGatherer::Begin(
     int32 width, int32 height, const IntRect& clip, float penSize, bool antialias)
 {
+    // The worker reads the pen and the clipping, and writes the mask.
+    _WaitForWorker();
     // Rows start on 16-byte boundaries for the stamps' aligned writes.
     int32 stride = (std::max(width, 0) + 15) & ~15;
     size_t size = size_t(stride) * size_t(std::max(height, 0));
@@ -123,7 +173,6 @@ void StrokeGatherer::Begin(
     fClip = clip;
     fDirty = IntRect { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
     fLastX = fLastY = 1e30f;
-    fQueued = 0;
 
     if (penSize != fPenSize || antialias != fAntialias) {
         fPenSize = penSize;
@@ -154,6 +203,7 @@ void StrokeGatherer::Begin(
             fStampStep[n] = n > 0 ? 1.0f / float(n) : 0.0f;
         }
     }
+    return fQueue;
 }
 
 void StrokeGatherer::_BuildTable()
@@ -180,24 +230,38 @@ void StrokeGatherer::_BuildTable()
     fTable[kTableSize] = 0;
 }
 
-void StrokeGatherer::_Drain()
+void StrokeGatherer::RasteriseStrokes(const QueuedStroke* strokes, int count)
 {
-    const int count = fQueued;
-    fQueued = 0;
+    bool startDiscs[kInlineQueueLength];
+    float lastX = fLastX, lastY = fLastY;
+    for (int from = 0; from < count; from += kInlineQueueLength) {
+        const int run = std::min(kInlineQueueLength, count - from);
+        for (int i = 0; i < run; i++) {
+            const QueuedStroke& q = strokes[from + i];
+            startDiscs[i] = q.ax != lastX || q.ay != lastY;
+            lastX = q.bx, lastY = q.by;
+        }
+        _RasteriseRun(strokes + from, startDiscs, run);
+    }
+    fLastX = lastX, fLastY = lastY;
+}
+
+void StrokeGatherer::_RasteriseRun(const QueuedStroke* strokes, const bool* startDiscs, int count)
+{
     // Neighbouring strokes of a curve overlap, and one after the other,
-    // each would wait for the last one's writes; strokes half a queue apart
+    // each would wait for the last one's writes; strokes half a run apart
     // do not meet. The order does not matter to a maximum.
     const int half = (count + 1) / 2;
     for (int i = 0; i < half; i++) {
-        _Rasterise(fQueue[i]);
+        _Rasterise(strokes[i], startDiscs[i]);
         if (i + half < count)
-            _Rasterise(fQueue[i + half]);
+            _Rasterise(strokes[i + half], startDiscs[i + half]);
     }
 }
 
 void StrokeGatherer::Clear()
 {
-    fQueued = 0;
+    _WaitForWorker();
     if (!fDirty.IsValid())
         return;
     int32 width = fDirty.right - fDirty.left + 1;

@@ -1,5 +1,6 @@
 // The coverage mask into which a painter gathers its strokes until Flush().
-// Owned by one Painter and used only by the thread that holds its view's lock.
+// Owned by one Painter and used only by the thread that holds its view's lock
+// (and, for the strokes handed to it, by the painter's StrokeWorker).
 #pragma once
 
 #include "interface/painter/Painter.h"
@@ -8,6 +9,8 @@
 #include <memory>
 
 namespace platform {
+
+class StrokeWorker;
 
 // Disc masks of one pen size at 16 x 16 sub-pixel positions, stamped for the
 // short strokes of a thick curve.
@@ -23,48 +26,54 @@ struct StrokeGatherer {
     StrokeGatherer();
     ~StrokeGatherer();
 
+    // With a worker, full blocks of strokes are rasterised on a thread of the
+    // gatherer's own while the caller goes on computing the next ones; the
+    // mask, once Finish() has returned, is exactly the one-thread mask, as
+    // strokes are combined by maximum in any order. The worker starts with
+    // the first full block, and never where only one core is available.
+    // Off by default; only while nothing is queued (between Finish and
+    // Begin).
+    void SetUseWorker(bool on);
+    // True once a block of strokes has been rasterised on the worker.
+    bool WorkerStarted() const;
+
     // Makes the mask as large as the target (all zero) and sets the pen and
-    // the clipping bounds the strokes are cut to.
-    void Begin(int32 width, int32 height, const IntRect& clip, float penSize, bool antialias);
+    // the clipping bounds the strokes are cut to. Returns the queue the
+    // caller writes its strokes into, QueueLength() of them, in buffer
+    // coordinates and in the order they are drawn. Strokes wait there and
+    // are rasterised a few dozen at a time (or a block at a time on the
+    // worker): a curve's caller computes each point between two strokes, and
+    // the rasteriser runs much faster on a run of strokes than on one at a
+    // time between other work.
+    QueuedStroke* Begin(
+        int32 width, int32 height, const IntRect& clip, float penSize, bool antialias);
+    int QueueLength() const { return fQueueLength; }
+    // The queue is full (count strokes): they are rasterised, or handed to
+    // the worker. Returns the queue to fill next.
+    QueuedStroke* QueueFull(QueuedStroke* queue, int count);
+    // Puts the first count strokes of the queue, and every block handed to
+    // the worker, into the mask; returns the box of the pixels touched.
+    const IntRect& Finish(int count);
 
-    // One stroke in buffer coordinates. Strokes wait in a short queue and
-    // are rasterised a few dozen at a time: a curve's caller computes each
-    // point between two strokes, and the rasteriser runs much faster on a
-    // run of strokes than on one at a time between other work.
-    void Stroke(float ax, float ay, float bx, float by)
-    {
-        // A chain's stroke starts where the last one ended, whose end disc
-        // is already in the mask.
-        fQueue[fQueued++] = QueuedStroke { ax, ay, bx, by, ax != fLastX || ay != fLastY };
-        fLastX = bx, fLastY = by;
-        if (fQueued == kQueueLength)
-            _Drain();
-    }
-
-    // A row of the mask; it holds every stroke once Dirty() has been asked.
+    // A row of the mask; it holds every stroke once Finish() has returned.
     uint8* Row(int32 y) { return fMask + ptrdiff_t(y) * fStride; }
-    // The box of the pixels touched, once every queued stroke is in the mask.
-    const IntRect& Dirty()
-    {
-        if (fQueued > 0)
-            _Drain();
-        return fDirty;
-    }
-    // Zeroes the dirty box and drops queued strokes; the mask is all zero
-    // afterwards.
+    // Zeroes the dirty box; the mask is all zero afterwards. After Finish().
     void Clear();
+
+    // Rasterises count strokes into the mask, in their order in the chain
+    // (a stroke that starts where the one before ended has its start disc
+    // in the mask already), and within a run in an order that suits the
+    // caches: the worker's entry, and the caller's own way.
+    void RasteriseStrokes(const QueuedStroke* strokes, int count);
 
     // Distance-squared to coverage, for pens of radius up to a few pixels.
     static constexpr int kTableSize = 4096;
     static constexpr float kLongestStampedStroke2 = 16.0f;
 
 private:
-    void _Drain();
-    struct QueuedStroke {
-        float ax, ay, bx, by;
-        bool startDisc; // the stroke's start is not the last stroke's end
-    };
-    void _Rasterise(const QueuedStroke& q)
+    void _WaitForWorker();
+    void _RasteriseRun(const QueuedStroke* strokes, const bool* startDiscs, int count);
+    void _Rasterise(const QueuedStroke& q, bool startDisc)
     {
         const float ax = q.ax, ay = q.ay, bx = q.bx, by = q.by;
         // Points that are not numbers (or absurdly far away) draw nothing.
@@ -78,7 +87,7 @@ private:
             float dx = bx - ax, dy = by - ay;
             float length2 = dx * dx + dy * dy;
             if (length2 <= kLongestStampedStroke2) {
-                _StampStroke(ax, ay, bx, by, length2, q.startDisc);
+                _StampStroke(ax, ay, bx, by, length2, startDisc);
                 return;
             }
         }
@@ -143,12 +152,20 @@ private:
     std::unique_ptr<PenStamps> fStampCache[kStampCacheSize];
     int fStampCacheNext = 0;
 
+    // The end of the last stroke rasterised, by whichever thread
+    // rasterises (they take turns, in the strokes' order).
     float fLastX = 1e30f;
     float fLastY = 1e30f;
 
-    static constexpr int kQueueLength = 32;
-    QueuedStroke fQueue[kQueueLength];
-    int fQueued = 0;
+    // The queue: fInlineQueue without a worker, else the block being filled
+    // for it.
+    static constexpr int kInlineQueueLength = 32;
+    QueuedStroke fInlineQueue[kInlineQueueLength];
+    QueuedStroke* fQueue = fInlineQueue;
+    int fQueueLength = kInlineQueueLength;
+
+    bool fUseWorker = false;
+    std::unique_ptr<StrokeWorker> fWorker;
 };
 
 } // namespace platform

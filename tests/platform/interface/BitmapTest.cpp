@@ -3,10 +3,12 @@
 #include "Recorder.h"
 
 #include <AppDefs.h>
+#include <OS.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace test;
@@ -129,6 +131,62 @@ TEST_F(BitmapTest, SyncSendsPendingStrokesToThePixels)
     EXPECT_EQ(at(50, 60), kGrey);
     EXPECT_EQ(at(50, 90), kGrey);
     view->UnlockLooper();
+}
+
+// A thread killed while it strokes (with blocks of strokes on the painter's
+// worker) ends with its strokes in the pixels and none waiting: whatever
+// the next holder paints stays as it painted it.
+TEST_F(BitmapTest, ThreadKilledWhileDrawingLeavesItsStrokesInThePixelsAndNoneWaiting)
+{
+    BBitmap image(BRect(0, 0, 99, 99), B_RGB32, true, true);
+    BView* view = new BView(BRect(0, 0, 99, 99), "pen", B_FOLLOW_NONE, B_SUBPIXEL_PRECISE);
+    image.AddChild(view);
+    uint8* raw = static_cast<uint8*>(image.Bits());
+    auto paintGrey = [&] {
+        for (int32 i = 0; i < image.BitsLength(); i += 4)
+            raw[i] = raw[i + 1] = raw[i + 2] = 216, raw[i + 3] = 255;
+    };
+    paintGrey();
+
+    struct Drawing {
+        BView* view;
+        std::atomic<int> strokes { 0 };
+    } drawing { view };
+    thread_id drawer = spawn_thread(
+        [](void* data) -> int32 {
+            Drawing* d = static_cast<Drawing*>(data);
+            if (!d->view->LockLooper())
+                return 1;
+            d->view->SetHighColor(255, 0, 0);
+            for (int i = 0;; i++) {
+                const float a = float(i % 600) * 0.01f;
+                d->view->StrokeLine(BPoint(50 + 30 * std::cos(a), 50 + 30 * std::sin(a)),
+                    BPoint(50 + 30 * std::cos(a + 0.01f), 50 + 30 * std::sin(a + 0.01f)));
+                d->strokes.store(i, std::memory_order_relaxed);
+            }
+        },
+        "drawer", B_NORMAL_PRIORITY, &drawing);
+    ASSERT_GT(drawer, 0);
+    resume_thread(drawer);
+    ASSERT_TRUE(WaitUntil([&] { return drawing.strokes.load() > 100000; }));
+    kill_thread(drawer);
+    status_t exitValue;
+    wait_for_thread(drawer, &exitValue);
+
+    // The memory itself, not through Bits(), which would flush.
+    auto at = [&](int x, int y) {
+        const uint8* p = raw + y * image.BytesPerRow() + x * 4;
+        return make_color(p[2], p[1], p[0], 255);
+    };
+    EXPECT_EQ(at(80, 50), make_color(255, 0, 0)) << "the strokes drawn before the kill";
+    paintGrey();
+    image.Bits();
+    int notGrey = 0;
+    for (int32 y = 0; y < 100; y++) {
+        for (int32 x = 0; x < 100; x++)
+            notGrey += at(x, y) == kGrey ? 0 : 1;
+    }
+    EXPECT_EQ(notGrey, 0) << "strokes of the killed thread drawn after it ended";
 }
 
 TEST_F(BitmapTest, DrawBitmapOverShowsImagePixelXYAtViewPointXY)
