@@ -114,7 +114,8 @@ int main()
             bestPoints = std::min(bestPoints,
                 PointsOnly(atoi(c.main), atoi(c.inner), atoi(c.hole), c.fixedAngle, &sink));
         }
-        fprintf(results, "%-38s %12.4f %12.4f %8.2f\n", c.name, best, bestPoints, best / bestPoints);
+        fprintf(
+            results, "%-38s %12.4f %12.4f %8.2f\n", c.name, best, bestPoints, best / bestPoints);
         fflush(results);
     }
     fprintf(stderr, "(checksum %g)\n", sink);

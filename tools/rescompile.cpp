@@ -93,7 +93,7 @@ std::string FindFile(const std::string& definitionPath, const std::string& name)
     std::vector<std::string> folders { FolderOf(definitionPath) };
     folders.insert(folders.end(), sSearchFolders.begin(), sSearchFolders.end());
     for (const std::string& folder : folders) {
-        const std::string path = folder + "/" + name;
+        std::string path = folder + "/" + name;
         if (::access(path.c_str(), R_OK) == 0)
             return path;
     }

@@ -78,8 +78,8 @@ public:
 
     float StringWidth(const char* string) const;
     float StringWidth(const char* string, int32 length) const;
-    void GetStringWidths(const char* strings[], const int32 lengths[], int32 count,
-        float widths[]) const;
+    void GetStringWidths(
+        const char* strings[], const int32 lengths[], int32 count, float widths[]) const;
     void GetHeight(font_height* height) const;
 
     bool operator==(const BFont& other) const;

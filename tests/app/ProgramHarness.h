@@ -87,7 +87,7 @@ public:
     }
 
     // Runs body with the window locked.
-    template <typename Body>
+    template<typename Body>
     auto Locked(Body body)
     {
         struct Guard {

@@ -219,8 +219,7 @@ TEST(MainWindow, ColourCommandsSetThePenColour)
         { 'vio', 190, 0, 140 }, { 'ora', 255, 140, 0 }, { 'red', 255, 0, 0 },
         // The disabled choices and the unhandled codes change nothing.
         { 'rai', 255, 0, 0 }, { 'ran', 255, 0, 0 }, { 'ang', 255, 0, 0 },
-        { MENU_FILE_PAGESETUP, 255, 0, 0 }, { MENU_FILE_PRINT, 255, 0, 0 },
-        { 'zzzz', 255, 0, 0 } };
+        { MENU_FILE_PAGESETUP, 255, 0, 0 }, { MENU_FILE_PRINT, 255, 0, 0 }, { 'zzzz', 255, 0, 0 } };
     RunningProgram program;
     for (const Case& c : cases) {
         program.Handle(c.what);

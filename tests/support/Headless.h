@@ -19,8 +19,8 @@
 #include <Application.h>
 #include <Bitmap.h>
 #include <InterfaceDefs.h>
-#include <View.h>
 #include <Messenger.h>
+#include <View.h>
 #include <Window.h>
 
 #include <functional>

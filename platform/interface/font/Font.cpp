@@ -76,7 +76,8 @@ void BFont::GetFamilyAndStyle(font_family* family, font_style* style) const
         if (bold && italic)
             std::snprintf(*style, sizeof(font_style), "Bold %s", slanted);
         else if (bold)
-            std::snprintf(*style, sizeof(font_style), "%s", fFamily == 3 ? "Condensed Bold" : "Bold");
+            std::snprintf(
+                *style, sizeof(font_style), "%s", fFamily == 3 ? "Condensed Bold" : "Bold");
         else if (italic)
             std::snprintf(*style, sizeof(font_style), "%s", slanted);
         else
@@ -99,8 +100,8 @@ float BFont::StringWidth(const char* string, int32 length) const
     return cache.StringWidth(*this, string, length);
 }
 
-void BFont::GetStringWidths(const char* strings[], const int32 lengths[], int32 count,
-    float widths[]) const
+void BFont::GetStringWidths(
+    const char* strings[], const int32 lengths[], int32 count, float widths[]) const
 {
     FontCache& cache = FontCache::Default();
     std::lock_guard<std::mutex> lock(cache.Lock());

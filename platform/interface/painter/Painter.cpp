@@ -165,7 +165,8 @@ void Painter::_StrokeLine(BPoint from, BPoint to, const pattern& p)
         fLines = fGatherer->QueueFull(fLines, fLineCount);
         fLineCount = 0;
     }
-    QueuedStroke line { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x, to.y + fOrigin.y };
+    QueuedStroke line { from.x + fOrigin.x, from.y + fOrigin.y, to.x + fOrigin.x,
+        to.y + fOrigin.y };
     if (fScale != 1) {
         // The centre of a canvas pixel goes to the centre of its pixels.
         const float s = fScale, c = (fScale - 1) / 2;

@@ -49,8 +49,8 @@ public:
     }
     void Set(int32 x, int32 y, rgb_color c)
     {
-        Raw(x, y) = uint32(c.blue) | uint32(c.green) << 8 | uint32(c.red) << 16
-            | uint32(c.alpha) << 24;
+        Raw(x, y)
+            = uint32(c.blue) | uint32(c.green) << 8 | uint32(c.red) << 16 | uint32(c.alpha) << 24;
     }
 
     // For black drawn on white: how much ink a pixel got, 0 to 255.

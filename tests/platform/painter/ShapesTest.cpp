@@ -30,8 +30,7 @@ TEST(Rectangles, OutlinesAndFillsCoverExactlyTheirInclusiveEdges)
     const Case cases[] = {
         { "FillRect", [](Painter& p) { p.FillRect(BRect(2, 3, 5, 4)); },
             [](int32 x, int32 y) { return x >= 2 && x <= 5 && y >= 3 && y <= 4; } },
-        { "StrokeRect",
-            [](Painter& p) { p.StrokeRect(BRect(2, 2, 10, 8)); },
+        { "StrokeRect", [](Painter& p) { p.StrokeRect(BRect(2, 2, 10, 8)); },
             [](int32 x, int32 y) {
                 bool inBox = x >= 2 && x <= 10 && y >= 2 && y <= 8;
                 return inBox && (x == 2 || x == 10 || y == 2 || y == 8);
