@@ -64,7 +64,7 @@ TEST(StrokeWorker, GivesTheOneThreadImageByteForByte)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<Picture> pictures = {
         { "default curve", GearCurve(250, 200, 100, 500) },
-        { "fixed angle off", GearCurve(250, 150, 100, 360 * 150 / 50) },
+        { "fixed angle off", GearCurve(250, 150, 100, 360.0f * 150 / 50) },
         { "third gear", GearCurve(225, 200, 100, 500, 25) },
         { "all in one place", GearCurve(2, 1, 0, 500) },
         { "partly outside the image", GearCurve(250, 200, 100, 500, 0, 120, 60) },
