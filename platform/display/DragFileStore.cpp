@@ -27,44 +27,41 @@ bool IsPrivateFolder(int fd)
         && (info.st_mode & 077) == 0;
 }
 
-// Removes every entry of the folder but folders.
-void EmptyFolder(int fd)
+// The names in the open folder fd, but "." and "..".
+std::vector<std::string> EntryNames(int fd)
 {
+    std::vector<std::string> names;
     int listFd = dup(fd);
     if (listFd < 0)
-        return;
+        return names;
     DIR* listing = fdopendir(listFd);
     if (!listing) {
         close(listFd);
-        return;
+        return names;
     }
     // The copy shares the folder's read position with fd: start over.
     rewinddir(listing);
-    std::vector<std::string> names;
     while (dirent* entry = readdir(listing)) {
         std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
     closedir(listing);
-    for (const std::string& name : names)
+    return names;
+}
+
+// Removes every entry of the folder but folders.
+void EmptyFolder(int fd)
+{
+    for (const std::string& name : EntryNames(fd))
         unlinkat(fd, name.c_str(), 0);
 }
 
 // The folders of earlier runs whose process is gone.
 void RemoveStaleFolders(int baseFd)
 {
-    int listFd = dup(baseFd);
-    if (listFd < 0)
-        return;
-    DIR* listing = fdopendir(listFd);
-    if (!listing) {
-        close(listFd);
-        return;
-    }
     std::vector<std::string> stale;
-    while (dirent* entry = readdir(listing)) {
-        std::string name = entry->d_name;
+    for (const std::string& name : EntryNames(baseFd)) {
         if (name.compare(0, sizeof kPrefix - 1, kPrefix) != 0)
             continue;
         std::string digits = name.substr(sizeof kPrefix - 1);
@@ -75,7 +72,6 @@ void RemoveStaleFolders(int baseFd)
         if (pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH)
             stale.push_back(name);
     }
-    closedir(listing);
     for (const std::string& name : stale) {
         int fd = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)

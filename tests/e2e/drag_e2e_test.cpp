@@ -55,9 +55,7 @@ std::string ReadAll(const std::string& path)
 using test::Child;
 using test::FindOnPath;
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Geometry = test::WindowGeometry;
 
 // Runs the program and finds its main window on a fresh server.
 class ProgramFixture : public ::testing::Test {
@@ -92,25 +90,7 @@ protected:
 
     Geometry GeometryOf(const std::string& window)
     {
-        Geometry geometry;
-        std::istringstream lines(X("xdotool getwindowgeometry --shell " + window));
-        std::string line;
-        while (std::getline(lines, line)) {
-            const size_t equals = line.find('=');
-            if (equals == std::string::npos || equals + 1 >= line.size())
-                continue;
-            const std::string key = line.substr(0, equals);
-            const int value = std::atoi(line.c_str() + equals + 1);
-            if (key == "X")
-                geometry.x = value;
-            else if (key == "Y")
-                geometry.y = value;
-            else if (key == "WIDTH")
-                geometry.width = value;
-            else if (key == "HEIGHT")
-                geometry.height = value;
-        }
-        return geometry;
+        return test::GeometryOfWindow(fServer.DisplayName(), window);
     }
 
     Child& Start(const std::vector<std::string>& arguments,

@@ -3,6 +3,7 @@
 // its size, takes clicks at twice its coordinates and still saves the
 // image at its own 501 x 504 pixels.
 #include "clsMainWindow.h"
+#include "Wait.h"
 #include "Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,10 @@ namespace {
 
 const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Polls at the pace of the X tools the conditions start.
+[[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return test::Eventually(condition, timeoutMs, 50);
 }
 
 class ScaledProgramOnX11 : public ::testing::Test {
@@ -72,19 +68,12 @@ protected:
             window = Run("xdotool search --onlyvisible --name '^Whirligram v1.2$'");
             return !window.empty();
         })) << "the main window does not show";
-        std::istringstream geometry(
-            Run("xdotool getwindowgeometry --shell " + window.substr(0, window.find('\n'))));
-        std::string line;
-        while (std::getline(geometry, line)) {
-            if (line.rfind("X=", 0) == 0)
-                fLeft = std::stoi(line.substr(2));
-            else if (line.rfind("Y=", 0) == 0)
-                fTop = std::stoi(line.substr(2));
-            else if (line.rfind("WIDTH=", 0) == 0)
-                fWidth = std::stoi(line.substr(6));
-            else if (line.rfind("HEIGHT=", 0) == 0)
-                fHeight = std::stoi(line.substr(7));
-        }
+        const test::WindowGeometry geometry
+            = test::GeometryOfWindow(fServer.DisplayName(), window.substr(0, window.find('\n')));
+        fLeft = geometry.x;
+        fTop = geometry.y;
+        fWidth = geometry.width;
+        fHeight = geometry.height;
     }
 
     void TearDown() override
@@ -200,10 +189,6 @@ TEST_F(ScaledProgramOnX11, DrawsAtTwiceItsSizeAndSavesTheImageAtItsOwn)
     Run("xdotool key Return");
     const std::string path = fHome + "/curve.png";
     std::string identified;
-    EXPECT_TRUE(WaitUntil([&] {
-        int status = -1;
-        identified = Run("identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
-        return status == 0 && identified == "PNG 501 x 504";
-    })) << "identify says: "
-        << identified;
+    EXPECT_TRUE(test::WaitForImageFile(path, "PNG 501 x 504", &identified))
+        << "identify says: " << identified;
 }

@@ -157,18 +157,12 @@ protected:
             return !fWindow.empty();
         })) << fProgram->ReadFile("err");
         fWindow = fWindow.substr(0, fWindow.find('\n'));
-        std::istringstream geometry(Xdotool("getwindowgeometry --shell " + fWindow));
-        std::string line;
-        while (std::getline(geometry, line)) {
-            if (line.rfind("X=", 0) == 0)
-                fLeft = std::stoi(line.substr(2));
-            else if (line.rfind("Y=", 0) == 0)
-                fTop = std::stoi(line.substr(2));
-            else if (line.rfind("WIDTH=", 0) == 0)
-                fWidth = std::stoi(line.substr(6));
-            else if (line.rfind("HEIGHT=", 0) == 0)
-                fHeight = std::stoi(line.substr(7));
-        }
+        const test::WindowGeometry geometry
+            = test::GeometryOfWindow(fServer.DisplayName(), fWindow);
+        fLeft = geometry.x;
+        fTop = geometry.y;
+        fWidth = geometry.width;
+        fHeight = geometry.height;
     }
 
     std::string Xdotool(const std::string& arguments)

@@ -181,12 +181,8 @@ TEST_F(SaveAsOnX11, SavesTheImageInTheChosenFormatWhereTheUserSays)
 
     const std::string path = fHome + "/curve.tif";
     std::string identified;
-    EXPECT_TRUE(WaitUntil([&] {
-        int status = -1;
-        identified = Run("identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
-        return status == 0 && identified == "TIFF 501 x 504";
-    })) << "identify says: "
-        << identified;
+    EXPECT_TRUE(test::WaitForImageFile(path, "TIFF 501 x 504", &identified))
+        << "identify says: " << identified;
     EXPECT_TRUE(WaitUntil([&] { return !WindowNamed("Save Image"); })) << "the panel stays";
 }
 
@@ -240,10 +236,6 @@ TEST_F(SaveAsOnX11, StopRightAfterASaveDuringTheLongestDrawingIsHandledAtOnce)
 
     const std::string path = fHome + "/stopped.tif";
     std::string identified;
-    EXPECT_TRUE(WaitUntil([&] {
-        int status = -1;
-        identified = Run("identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
-        return status == 0 && identified == "TIFF 501 x 504";
-    })) << "identify says: "
-        << identified;
+    EXPECT_TRUE(test::WaitForImageFile(path, "TIFF 501 x 504", &identified))
+        << "identify says: " << identified;
 }

@@ -1,5 +1,7 @@
 #include "Xvfb.h"
 
+#include "Wait.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -214,6 +216,43 @@ std::string RunWithDisplay(const std::string& display, const std::string& comman
     if (status)
         *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
     return output;
+}
+
+WindowGeometry GeometryOfWindow(const std::string& display, const std::string& window)
+{
+    WindowGeometry geometry;
+    std::istringstream lines(
+        RunWithDisplay(display, "xdotool getwindowgeometry --shell " + window));
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || equals + 1 >= line.size())
+            continue;
+        const std::string key = line.substr(0, equals);
+        const int value = std::atoi(line.c_str() + equals + 1);
+        if (key == "X")
+            geometry.x = value;
+        else if (key == "Y")
+            geometry.y = value;
+        else if (key == "WIDTH")
+            geometry.width = value;
+        else if (key == "HEIGHT")
+            geometry.height = value;
+    }
+    return geometry;
+}
+
+bool WaitForImageFile(
+    const std::string& path, const std::string& expected, std::string* last, int timeoutMs)
+{
+    return Eventually(
+        [&] {
+            int status = -1;
+            *last = RunWithDisplay(
+                "", "identify -format '%m %w x %h' '" + path + "' 2>/dev/null", &status);
+            return status == 0 && *last == expected;
+        },
+        timeoutMs, 50);
 }
 
 } // namespace test

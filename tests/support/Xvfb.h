@@ -69,4 +69,17 @@ private:
 std::string RunWithDisplay(
     const std::string& display, const std::string& command, int* status = nullptr);
 
+// Where a window is on the screen and its size, as xdotool reports them;
+// all zero when it cannot tell.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+WindowGeometry GeometryOfWindow(const std::string& display, const std::string& window);
+
+// Waits until ImageMagick reads the image file at path as `expected`
+// (format, width and height, as "PNG 501 x 504"), for a file that another
+// process is writing. False on timeout, with what it last read in *last.
+[[nodiscard]] bool WaitForImageFile(
+    const std::string& path, const std::string& expected, std::string* last, int timeoutMs = 10000);
+
 } // namespace test
