@@ -51,18 +51,8 @@ protected:
         ASSERT_EQ(status, 0) << "xprop could not set the resources";
         char pattern[] = "/tmp/whirligram-e2e-hidpi-XXXXXX";
         fHome = mkdtemp(pattern);
-        fPid = fork();
-        if (fPid == 0) {
-            setenv("DISPLAY", fServer.DisplayName().c_str(), 1);
-            setenv("HOME", fHome.c_str(), 1);
-            unsetenv("WHIRLIGRAM_DISPLAY");
-            unsetenv("WHIRLIGRAM_SCALE");
-            if (!freopen((fHome + "/.out").c_str(), "w", stdout)
-                || !freopen((fHome + "/.err").c_str(), "w", stderr))
-                _exit(126);
-            execl(kProgram, kProgram, static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        fPid = test::StartProgramInHome(kProgram, fServer.DisplayName(), fHome);
+        ASSERT_GT(fPid, 0) << "the program could not be started";
         std::string window;
         ASSERT_TRUE(WaitUntil([&] {
             window = Run("xdotool search --onlyvisible --name '^Whirligram v1.2$'");

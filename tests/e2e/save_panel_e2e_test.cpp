@@ -105,17 +105,8 @@ protected:
         ASSERT_TRUE(fServer.IsRunning()) << fServer.Error();
         char pattern[] = "/tmp/whirligram-e2e-save-XXXXXX";
         fHome = mkdtemp(pattern);
-        fPid = fork();
-        if (fPid == 0) {
-            setenv("DISPLAY", fServer.DisplayName().c_str(), 1);
-            setenv("HOME", fHome.c_str(), 1);
-            unsetenv("WHIRLIGRAM_DISPLAY");
-            if (!freopen((fHome + "/.out").c_str(), "w", stdout)
-                || !freopen((fHome + "/.err").c_str(), "w", stderr))
-                _exit(126);
-            execl(kProgram, kProgram, static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        fPid = test::StartProgramInHome(kProgram, fServer.DisplayName(), fHome);
+        ASSERT_GT(fPid, 0) << "the program could not be started";
     }
 
     void TearDown() override

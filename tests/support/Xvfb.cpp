@@ -255,4 +255,22 @@ bool WaitForImageFile(
         timeoutMs, 50);
 }
 
+pid_t StartProgramInHome(
+    const std::string& executable, const std::string& display, const std::string& home)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("WHIRLIGRAM_DISPLAY");
+        unsetenv("WHIRLIGRAM_SCALE");
+        if (!freopen((home + "/.out").c_str(), "w", stdout)
+            || !freopen((home + "/.err").c_str(), "w", stderr))
+            _exit(126);
+        execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 } // namespace test

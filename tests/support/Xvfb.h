@@ -69,6 +69,13 @@ private:
 std::string RunWithDisplay(
     const std::string& display, const std::string& command, int* status = nullptr);
 
+// Starts the program at `executable` on the display with `home` as its home
+// folder and its standard output and error in home/.out and home/.err, as a
+// user's session would (no in-memory display, the screen's own scale).
+// Returns its process id, -1 when it could not be started.
+pid_t StartProgramInHome(
+    const std::string& executable, const std::string& display, const std::string& home);
+
 // Where a window is on the screen and its size, as xdotool reports them;
 // all zero when it cannot tell.
 struct WindowGeometry {
