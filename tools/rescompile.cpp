@@ -32,8 +32,8 @@
 // "transparent" or red,green,blue present in the system colour map; the
 // rest of the line is a note), then "pixels W H" and H rows of W characters.
 // Lines starting with '#' are comments.
-#include "interface/SystemColorMap.h"
-#include "storage/ResourcesFormat.h"
+#include "kernel/ResourcesFormat.h"
+#include "kernel/SystemColorMap.h"
 
 #include <png.h>
 

@@ -202,7 +202,8 @@ public:
 // reached, with the reason in *why (may be null). Thread-safe.
 Display* GetDisplay(std::string* why = nullptr);
 
-// Made by display/x11/ (a stub answers null when X11 support is not built).
+// Made by display/x11/, which every build has (X11 is a required
+// dependency); null, with the reason in *why, when no X server answers.
 std::unique_ptr<Display> CreateX11Display(std::string* why);
 // Made by display/headless/.
 std::unique_ptr<Display> CreateHeadlessDisplay();

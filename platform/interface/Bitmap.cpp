@@ -2,9 +2,9 @@
 
 #include "app/LooperRecord.h"
 #include "interface/FailureSwitch.h"
-#include "interface/SystemColorMap.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"
+#include "kernel/SystemColorMap.h"
 
 #include <Errors.h>
 #include <Looper.h>

@@ -2,7 +2,7 @@
 // ViewDrawing.cpp, input routing in WindowInput.cpp.
 #include <View.h>
 
-#include "interface/ButtonHooks.h"
+#include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"

@@ -3,9 +3,9 @@
 #include <View.h>
 
 #include "display/Display.h"
-#include "interface/SystemColorMap.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"
+#include "kernel/SystemColorMap.h"
 
 #include <Bitmap.h>
 #include <Message.h>

@@ -4,7 +4,7 @@
 
 #include "app/WindowList.h"
 #include "display/Display.h"
-#include "interface/ButtonHooks.h"
+#include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
 #include "interface/WindowActivation.h"
@@ -25,19 +25,6 @@
 #include <mutex>
 #include <new>
 #include <vector>
-
-namespace platform {
-
-// Used only when no BButton is linked in; controls/Button.cpp defines the
-// real ones.
-__attribute__((weak)) BView* ButtonView(BButton*)
-{
-    return nullptr;
-}
-
-__attribute__((weak)) void ButtonMakeDefault(BButton*, bool) { }
-
-} // namespace platform
 
 using platform::IntRect;
 using platform::PixelRegion;

@@ -13,7 +13,7 @@
 //                  Without a focus view the window does both itself.
 #include <Window.h>
 
-#include "interface/ButtonHooks.h"
+#include "interface/controls/DefaultButton.h"
 #include "interface/ViewCanvas.h"
 #include "interface/WindowActivation.h"
 #include "kernel/KillPoint.h"

@@ -2,7 +2,7 @@
 
 #include <File.h>
 
-#include "storage/ResourcesFormat.h"
+#include "kernel/ResourcesFormat.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include <Resources.h>
 
-#include "interface/SystemColorMap.h"
+#include "kernel/SystemColorMap.h"
 
 #include <string>
 

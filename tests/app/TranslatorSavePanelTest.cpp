@@ -5,7 +5,7 @@
 #include "ProgramHarness.h"
 
 #include "../platform/filepanel/PanelFixture.h"
-#include "storage/FilePanelTesting.h"
+#include "filepanel/FilePanelTesting.h"
 
 #include <Button.h>
 #include <Font.h>

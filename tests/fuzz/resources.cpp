@@ -3,7 +3,7 @@
 #include <DataIO.h>
 #include <Resources.h>
 
-#include "storage/ResourcesFormat.h"
+#include "kernel/ResourcesFormat.h"
 
 #include <cstring>
 

@@ -4,7 +4,6 @@
 #include "display/x11/X11Messages.h"
 
 #include <AppDefs.h>
-#include <Application.h>
 #include <InterfaceDefs.h>
 #include <OS.h>
 

@@ -2,8 +2,8 @@
 
 #include <Window.h>
 
-#include "interface/ButtonHooks.h"
 #include "interface/controls/ControlLook.h"
+#include "interface/controls/DefaultButton.h"
 #include "kernel/KillPoint.h"
 
 #include <cmath>

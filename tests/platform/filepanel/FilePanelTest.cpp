@@ -9,7 +9,7 @@
 #include <TextControl.h>
 #include <TextView.h>
 
-#include "storage/FilePanelPoseView.h"
+#include "filepanel/FilePanelPoseView.h"
 
 using namespace paneltest;
 

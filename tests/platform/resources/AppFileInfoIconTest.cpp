@@ -3,14 +3,14 @@
 #include <Bitmap.h>
 #include <Resources.h>
 
-#include "interface/SystemColorMap.h"
+#include "kernel/SystemColorMap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-const char* const kCarrier = WHIRLIGRAM_BINARY_DIR "/tools/resource_carrier";
+const char* const kCarrier = WHIRLIGRAM_BINARY_DIR "/tests/resource_carrier";
 }
 
 TEST(AppFileInfo, GetIconFillsColourMappedAndRgbaBitmaps)

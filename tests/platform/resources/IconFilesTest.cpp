@@ -3,7 +3,7 @@
 #include <GraphicsDefs.h>
 #include <Resources.h>
 
-#include "interface/SystemColorMap.h"
+#include "kernel/SystemColorMap.h"
 #include "storage/ResourcesOwnIcon.h"
 
 #include <png.h>
@@ -16,7 +16,7 @@
 TEST(IconFiles, PngIconsMatchTheCarriedIcons)
 {
     BResources resources;
-    ASSERT_EQ(resources.SetTo(WHIRLIGRAM_BINARY_DIR "/tools/resource_carrier"), B_OK);
+    ASSERT_EQ(resources.SetTo(WHIRLIGRAM_BINARY_DIR "/tests/resource_carrier"), B_OK);
     const rgb_color* map = platform::SystemColorMap();
     for (int edge : { 32, 16 }) {
         SCOPED_TRACE(edge);
@@ -58,7 +58,7 @@ TEST(IconFiles, DrawnIconsAreRoundAndTheCarriedOneMatchesItsFile)
 {
     std::vector<uint32> carried;
     ASSERT_EQ(
-        platform::LoadIconFromFile(WHIRLIGRAM_BINARY_DIR "/tools/resource_carrier", carried, 48),
+        platform::LoadIconFromFile(WHIRLIGRAM_BINARY_DIR "/tests/resource_carrier", carried, 48),
         B_OK);
     for (int edge : { 48, 64, 128, 256 }) {
         SCOPED_TRACE(edge);

@@ -1,5 +1,5 @@
 // Reads the application's resources back from an executable that carries them
-// (tools/resource_carrier gets them the same way as build/whirligram), and
+// (tests/programs/resource_carrier gets them the same way as build/whirligram), and
 // checks that damaged or missing resources give an error and nothing worse.
 #include <AppFileInfo.h>
 #include <DataIO.h>
@@ -7,7 +7,7 @@
 #include <GraphicsDefs.h>
 #include <Resources.h>
 
-#include "storage/ResourcesFormat.h"
+#include "kernel/ResourcesFormat.h"
 #include "storage/ResourcesOwnIcon.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@
 
 namespace {
 
-const std::string kCarrier = WHIRLIGRAM_BINARY_DIR "/tools/resource_carrier";
+const std::string kCarrier = WHIRLIGRAM_BINARY_DIR "/tests/resource_carrier";
 
 // A file name in the temporary folder that no other test process uses.
 std::string ScratchName(const char* name)

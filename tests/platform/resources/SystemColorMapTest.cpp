@@ -1,4 +1,4 @@
-#include "interface/SystemColorMap.h"
+#include "kernel/SystemColorMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "storage/FilePanelWindow.h"
+#include "filepanel/FilePanelWindow.h"
 
-#include "storage/FilePanelPoseView.h"
-#include "storage/FilePanelTesting.h"
+#include "filepanel/FilePanelPoseView.h"
+#include "filepanel/FilePanelTesting.h"
 
 #include <Alert.h>
 #include <AppDefs.h>

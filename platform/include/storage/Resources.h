@@ -1,6 +1,6 @@
 // BResources: the resources a file carries, read back.
 //
-// SetTo reads the file's whole resource section once (storage/ResourcesFormat.h
+// SetTo reads the file's whole resource section once (kernel/ResourcesFormat.h
 // describes it) and keeps the resources in memory; the file may be closed
 // afterwards. Data pointers returned by LoadResource and names returned by
 // GetResourceInfo belong to this object and stay valid until the next SetTo,

@@ -1,4 +1,4 @@
-#include <GraphicsDefs.h>
+// The out-of-line parts of BPoint and BRect, and the origin.
 #include <Point.h>
 #include <Rect.h>
 
@@ -6,10 +6,6 @@
 #include <cstdio>
 
 const BPoint B_ORIGIN(0, 0);
-
-const pattern B_SOLID_HIGH = { { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff } };
-const pattern B_MIXED_COLORS = { { 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55 } };
-const pattern B_SOLID_LOW = { { 0, 0, 0, 0, 0, 0, 0, 0 } };
 
 void BPoint::ConstrainTo(BRect rect)
 {

@@ -1,7 +1,7 @@
 #include <AppFileInfo.h>
 #include <Bitmap.h>
 
-#include "interface/SystemColorMap.h"
+#include "kernel/SystemColorMap.h"
 
 #include <cstring>
 

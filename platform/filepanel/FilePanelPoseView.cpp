@@ -1,4 +1,4 @@
-#include "storage/FilePanelPoseView.h"
+#include "filepanel/FilePanelPoseView.h"
 
 #include "interface/controls/ControlLook.h"
 

@@ -1,4 +1,4 @@
-#include "storage/ResourcesFormat.h"
+#include "kernel/ResourcesFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -178,7 +178,7 @@ public:
 
     // The button that Enter presses when the focus view passes Enter on
     // (null for none). The old and the new button are told through the
-    // layer's button hooks (interface/ButtonHooks.h).
+    // controls' default-button functions (interface/controls/DefaultButton.h).
     void SetDefaultButton(BButton* button);
     BButton* DefaultButton() const { return fDefaultButton; }
     void SetKeyMenuBar(BMenuBar* bar) { fKeyMenuBar = bar; }

@@ -1,6 +1,6 @@
 #include <FilePanel.h>
 
-#include "storage/FilePanelWindow.h"
+#include "filepanel/FilePanelWindow.h"
 
 #include <Directory.h>
 #include <Message.h>

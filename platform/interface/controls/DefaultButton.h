@@ -1,9 +1,9 @@
-// What the window needs of BButton without knowing the class.
+// What the window needs of its default button without the class itself.
 //
 // BWindow keeps its default button as a BButton* but only the controls
 // know that a BButton is a BView. controls/Button.cpp defines these two
-// functions; weak fallbacks in Window.cpp (used only when no button is
-// linked in) answer null and do nothing.
+// functions; the controls are part of the interface kit's own target, so
+// every program with windows links them.
 //
 // ButtonMakeDefault must only change the button's own state and redraw it:
 // BWindow::SetDefaultButton calls it for the old button (false) and the new

@@ -9,7 +9,7 @@
 //
 // Rows are BytesPerRow() apart: 4 bytes a pixel for the 32-bit spaces (B,
 // G, R, A in memory), one byte a pixel rounded up to 4 for B_CMAP8 (indices
-// into the system colour map, interface/SystemColorMap.h).
+// into the system colour map, kernel/SystemColorMap.h).
 #pragma once
 
 #include <GraphicsDefs.h>
