@@ -13,6 +13,7 @@
 #include <Button.h>
 #include <CheckBox.h>
 #include <Entry.h>
+#include <IntendedRace.h>
 #include <InterfaceDefs.h>
 #include <Menu.h>
 #include <MenuBar.h>
@@ -25,7 +26,6 @@
 #include <TextControl.h>
 #include <TranslatorRoster.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -72,7 +72,6 @@ int TextToInt(const char* text)
 {
     if (text == nullptr)
         return 0;
-    errno = 0;
     long long value = strtoll(text, nullptr, 10);
     if (value > INT_MAX)
         return INT_MAX;
@@ -104,34 +103,6 @@ void FillImageGrey(BBitmap* image)
             image->SetBits(pixel, 4, y * rowBytes + x * 4, B_RGB32);
     }
 }
-
-// Clearing races with a running drawing on purpose (see FillImageGrey). The
-// thread sanitizer is told so around the clear: its report of that race
-// often cannot name the clear, because by the time the drawing thread
-// touches a pixel the clear's own record of it is long gone, so a
-// suppression by name alone would not catch it.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
-extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
-struct IntendedRace {
-    IntendedRace()
-    {
-        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-    }
-    ~IntendedRace()
-    {
-        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-    }
-};
-#else
-struct IntendedRace {
-    IntendedRace() { }
-};
-#endif
 
 const uint32 kWriteWaitingExports = 'Wexp';
 
@@ -385,8 +356,9 @@ void clsMainWindow::LoopEnding()
     // for the file before quitting.
     EndDrawingThread();
     WriteWaitingExports();
-    // The canvas outlives this (views go in the base class's destructor):
-    // it must not keep a pointer to the deleted image.
+    // The views stay until ~BWindow deletes them, but the image is not one
+    // of them: it goes here, and im_bit, its child, with it. The canvas must
+    // not keep a pointer to it meanwhile.
     BBitmap* image = nullptr;
     if (Drawing != nullptr) {
         image = Drawing->image;
@@ -482,7 +454,8 @@ void clsMainWindow::SetDrawButton(const char* label, uint32 what)
 
 void clsMainWindow::Clear()
 {
-    const IntendedRace intended;
+    // Races with a running drawing on purpose (see FillImageGrey).
+    const platform::IntendedRace intended;
     FillImageGrey(Drawing->image);
     Drawing->DrawBitmap(Drawing->image, BPoint(0, 0));
 }
