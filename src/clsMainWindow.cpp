@@ -87,6 +87,47 @@ void ShowInfoAlert(const char* title, const char* text, const char* button)
     alert->Go();
 }
 
+// What an export tells the user when it fails; a null text says nothing.
+struct ExportAlerts {
+    const char* cannotCreate; // the writer could not make the new file
+    const char* cannotWrite; // the translation or the commit failed
+    // A name taken while the image was written (by a writer that keeps
+    // what is there) is a file that could not be made: a drop does not
+    // report it.
+    bool quietWhenNameTaken;
+};
+
+// Writes *image through translate(stream, file) into the writer's new file,
+// under the image's lock so that a running drawing is finished first and
+// the file holds a whole picture, and then lets the file replace (or take)
+// its name; a failure removes the new file before the user hears of it.
+template<typename Translate>
+void WriteImageFile(BBitmap*& image, platform::AtomicFileWriter& writer, Translate&& translate,
+    const ExportAlerts& alerts)
+{
+    if (writer.InitCheck() != B_OK) {
+        if (alerts.cannotCreate != nullptr)
+            ShowInfoAlert(nullptr, alerts.cannotCreate, "OK");
+        return;
+    }
+    status_t status;
+    {
+        const bool locked = image->Lock();
+        BBitmapStream stream(image);
+        status = translate(&stream, writer.File());
+        stream.DetachBitmap(&image);
+        if (locked)
+            image->Unlock();
+    }
+    if (status == B_OK)
+        status = writer.Commit();
+    if (status != B_OK && !(alerts.quietWhenNameTaken && status == B_FILE_EXISTS)) {
+        writer.Abort();
+        if (alerts.cannotWrite != nullptr)
+            ShowInfoAlert(nullptr, alerts.cannotWrite, "OK");
+    }
+}
+
 // Paints every pixel of the image grey, one whole pixel at a time at its byte
 // offset. Not under the image's lock, even while a drawing runs: each pixel is
 // one aligned 32-bit store, so the worst a race can do is let a stroke made
@@ -661,36 +702,19 @@ void clsMainWindow::SaveImage(BMessage* message)
     if (message->FindString("name", &name) != B_OK || name == nullptr)
         return;
 
+    translator_id id;
+    memcpy(&id, idData, sizeof id);
+
     // The image goes to a new file beside the target, which replaces the
     // target (keeping its permissions) only once the translator has written
     // all of it: a failed save leaves the old file as it was.
     platform::AtomicFileWriter writer(&directory, name);
-    if (writer.InitCheck() != B_OK) {
-        ShowInfoAlert(nullptr, "Could not create file.", "OK");
-        return;
-    }
-    translator_id id;
-    memcpy(&id, idData, sizeof id);
-
-    BTranslatorRoster* roster = BTranslatorRoster::Default();
-    status_t status;
-    {
-        // A drawing that is running holds the image's lock until it has
-        // finished: the file then holds a whole picture, not a half-drawn one.
-        const bool locked = im_bit->LockLooper();
-        BBitmapStream stream(Drawing->image);
-        status = roster->Translate(id, &stream, nullptr, writer.File(), uint32(format));
-        stream.DetachBitmap(&Drawing->image);
-        if (locked)
-            im_bit->UnlockLooper();
-    }
-    if (status == B_OK)
-        status = writer.Commit();
-    if (status != B_OK) {
-        // The new file goes before the user hears of it; the old one stays.
-        writer.Abort();
-        ShowInfoAlert(nullptr, "Could not save the image.", "OK");
-    }
+    WriteImageFile(Drawing->image, writer,
+        [id, format](BBitmapStream* stream, BPositionIO* file) {
+            return BTranslatorRoster::Default()->Translate(
+                id, stream, nullptr, file, uint32(format));
+        },
+        { "Could not create file.", "Could not save the image.", false });
 }
 
 // #pragma mark - DrawView
@@ -822,25 +846,10 @@ void DrawView::GetTrackerResponse(BMessage* message)
     // file that is there, whoever named it.
     platform::AtomicFileWriter writer(
         &directory, name, platform::AtomicFileWriter::Existing::kKeep);
-    if (writer.InitCheck() != B_OK)
-        return;
-    status_t status;
-    {
-        // Under the image's lock, so that a running drawing is finished first.
-        const bool locked = image->Lock();
-        BBitmapStream stream(image);
-        status = BTranslatorRoster::Default()->Translate(
-            &stream, nullptr, nullptr, writer.File(), 'TGA ', 0, nullptr);
-        stream.DetachBitmap(&image);
-        if (locked)
-            image->Unlock();
-    }
-    if (status == B_OK)
-        status = writer.Commit();
-    // A name taken while the image was written is a file that cannot be
-    // created, which a drop does not report.
-    if (status != B_OK && status != B_FILE_EXISTS) {
-        writer.Abort();
-        ShowInfoAlert(nullptr, "Could not drop image to Tracker.", "OK");
-    }
+    WriteImageFile(image, writer,
+        [](BBitmapStream* stream, BPositionIO* file) {
+            return BTranslatorRoster::Default()->Translate(
+                stream, nullptr, nullptr, file, 'TGA ', 0, nullptr);
+        },
+        { nullptr, "Could not drop image to Tracker.", true });
 }
