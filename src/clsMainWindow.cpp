@@ -13,6 +13,7 @@
 #include <Button.h>
 #include <CheckBox.h>
 #include <Entry.h>
+#include <IntendedRace.h>
 #include <InterfaceDefs.h>
 #include <Menu.h>
 #include <MenuBar.h>
@@ -25,7 +26,6 @@
 #include <TextControl.h>
 #include <TranslatorRoster.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -72,7 +72,6 @@ int TextToInt(const char* text)
 {
     if (text == nullptr)
         return 0;
-    errno = 0;
     long long value = strtoll(text, nullptr, 10);
     if (value > INT_MAX)
         return INT_MAX;
@@ -86,6 +85,47 @@ void ShowInfoAlert(const char* title, const char* text, const char* button)
     BAlert* alert
         = new BAlert(title, text, button, nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
     alert->Go();
+}
+
+// What an export tells the user when it fails; a null text says nothing.
+struct ExportAlerts {
+    const char* cannotCreate; // the writer could not make the new file
+    const char* cannotWrite; // the translation or the commit failed
+    // A name taken while the image was written (by a writer that keeps
+    // what is there) is a file that could not be made: a drop does not
+    // report it.
+    bool quietWhenNameTaken;
+};
+
+// Writes *image through translate(stream, file) into the writer's new file,
+// under the image's lock so that a running drawing is finished first and
+// the file holds a whole picture, and then lets the file replace (or take)
+// its name; a failure removes the new file before the user hears of it.
+template<typename Translate>
+void WriteImageFile(BBitmap*& image, platform::AtomicFileWriter& writer, Translate&& translate,
+    const ExportAlerts& alerts)
+{
+    if (writer.InitCheck() != B_OK) {
+        if (alerts.cannotCreate != nullptr)
+            ShowInfoAlert(nullptr, alerts.cannotCreate, "OK");
+        return;
+    }
+    status_t status;
+    {
+        const bool locked = image->Lock();
+        BBitmapStream stream(image);
+        status = translate(&stream, writer.File());
+        stream.DetachBitmap(&image);
+        if (locked)
+            image->Unlock();
+    }
+    if (status == B_OK)
+        status = writer.Commit();
+    if (status != B_OK && !(alerts.quietWhenNameTaken && status == B_FILE_EXISTS)) {
+        writer.Abort();
+        if (alerts.cannotWrite != nullptr)
+            ShowInfoAlert(nullptr, alerts.cannotWrite, "OK");
+    }
 }
 
 // Paints every pixel of the image grey, one whole pixel at a time at its byte
@@ -104,34 +144,6 @@ void FillImageGrey(BBitmap* image)
             image->SetBits(pixel, 4, y * rowBytes + x * 4, B_RGB32);
     }
 }
-
-// Clearing races with a running drawing on purpose (see FillImageGrey). The
-// thread sanitizer is told so around the clear: its report of that race
-// often cannot name the clear, because by the time the drawing thread
-// touches a pixel the clear's own record of it is long gone, so a
-// suppression by name alone would not catch it.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
-extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
-struct IntendedRace {
-    IntendedRace()
-    {
-        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-    }
-    ~IntendedRace()
-    {
-        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-    }
-};
-#else
-struct IntendedRace {
-    IntendedRace() { }
-};
-#endif
 
 const uint32 kWriteWaitingExports = 'Wexp';
 
@@ -385,8 +397,9 @@ void clsMainWindow::LoopEnding()
     // for the file before quitting.
     EndDrawingThread();
     WriteWaitingExports();
-    // The canvas outlives this (views go in the base class's destructor):
-    // it must not keep a pointer to the deleted image.
+    // The views stay until ~BWindow deletes them, but the image is not one
+    // of them: it goes here, and im_bit, its child, with it. The canvas must
+    // not keep a pointer to it meanwhile.
     BBitmap* image = nullptr;
     if (Drawing != nullptr) {
         image = Drawing->image;
@@ -482,7 +495,8 @@ void clsMainWindow::SetDrawButton(const char* label, uint32 what)
 
 void clsMainWindow::Clear()
 {
-    const IntendedRace intended;
+    // Races with a running drawing on purpose (see FillImageGrey).
+    const platform::IntendedRace intended;
     FillImageGrey(Drawing->image);
     Drawing->DrawBitmap(Drawing->image, BPoint(0, 0));
 }
@@ -688,36 +702,19 @@ void clsMainWindow::SaveImage(BMessage* message)
     if (message->FindString("name", &name) != B_OK || name == nullptr)
         return;
 
+    translator_id id;
+    memcpy(&id, idData, sizeof id);
+
     // The image goes to a new file beside the target, which replaces the
     // target (keeping its permissions) only once the translator has written
     // all of it: a failed save leaves the old file as it was.
     platform::AtomicFileWriter writer(&directory, name);
-    if (writer.InitCheck() != B_OK) {
-        ShowInfoAlert(nullptr, "Could not create file.", "OK");
-        return;
-    }
-    translator_id id;
-    memcpy(&id, idData, sizeof id);
-
-    BTranslatorRoster* roster = BTranslatorRoster::Default();
-    status_t status;
-    {
-        // A drawing that is running holds the image's lock until it has
-        // finished: the file then holds a whole picture, not a half-drawn one.
-        const bool locked = im_bit->LockLooper();
-        BBitmapStream stream(Drawing->image);
-        status = roster->Translate(id, &stream, nullptr, writer.File(), uint32(format));
-        stream.DetachBitmap(&Drawing->image);
-        if (locked)
-            im_bit->UnlockLooper();
-    }
-    if (status == B_OK)
-        status = writer.Commit();
-    if (status != B_OK) {
-        // The new file goes before the user hears of it; the old one stays.
-        writer.Abort();
-        ShowInfoAlert(nullptr, "Could not save the image.", "OK");
-    }
+    WriteImageFile(Drawing->image, writer,
+        [id, format](BBitmapStream* stream, BPositionIO* file) {
+            return BTranslatorRoster::Default()->Translate(
+                id, stream, nullptr, file, uint32(format));
+        },
+        { "Could not create file.", "Could not save the image.", false });
 }
 
 // #pragma mark - DrawView
@@ -849,25 +846,10 @@ void DrawView::GetTrackerResponse(BMessage* message)
     // file that is there, whoever named it.
     platform::AtomicFileWriter writer(
         &directory, name, platform::AtomicFileWriter::Existing::kKeep);
-    if (writer.InitCheck() != B_OK)
-        return;
-    status_t status;
-    {
-        // Under the image's lock, so that a running drawing is finished first.
-        const bool locked = image->Lock();
-        BBitmapStream stream(image);
-        status = BTranslatorRoster::Default()->Translate(
-            &stream, nullptr, nullptr, writer.File(), 'TGA ', 0, nullptr);
-        stream.DetachBitmap(&image);
-        if (locked)
-            image->Unlock();
-    }
-    if (status == B_OK)
-        status = writer.Commit();
-    // A name taken while the image was written is a file that cannot be
-    // created, which a drop does not report.
-    if (status != B_OK && status != B_FILE_EXISTS) {
-        writer.Abort();
-        ShowInfoAlert(nullptr, "Could not drop image to Tracker.", "OK");
-    }
+    WriteImageFile(image, writer,
+        [](BBitmapStream* stream, BPositionIO* file) {
+            return BTranslatorRoster::Default()->Translate(
+                stream, nullptr, nullptr, file, 'TGA ', 0, nullptr);
+        },
+        { nullptr, "Could not drop image to Tracker.", true });
 }

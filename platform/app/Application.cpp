@@ -51,8 +51,7 @@ void BApplication::Init(const char* signature, status_t* error)
 
 BApplication::~BApplication()
 {
-    delete fPulseRunner;
-    fPulseRunner = nullptr;
+    fPulseRunner.reset();
     if (be_app == this) {
         be_app = nullptr;
         be_app_messenger = BMessenger();
@@ -187,12 +186,11 @@ void BApplication::AboutRequested() { }
 
 void BApplication::SetPulseRate(bigtime_t rate)
 {
-    delete fPulseRunner;
-    fPulseRunner = nullptr;
+    fPulseRunner.reset();
     fPulseRate = rate > 0 ? rate : 0;
     if (fPulseRate > 0) {
         BMessage pulse(B_PULSE);
-        fPulseRunner = new BMessageRunner(BMessenger(this), &pulse, fPulseRate);
+        fPulseRunner = std::make_unique<BMessageRunner>(BMessenger(this), &pulse, fPulseRate);
     }
 }
 

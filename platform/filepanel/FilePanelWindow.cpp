@@ -1,7 +1,6 @@
 #include "filepanel/FilePanelWindow.h"
 
 #include "filepanel/FilePanelPoseView.h"
-#include "filepanel/FilePanelTesting.h"
 
 #include <Alert.h>
 #include <AppDefs.h>
@@ -13,6 +12,7 @@
 #include <Node.h>
 #include <ScrollBar.h>
 #include <StringView.h>
+#include <TestingSeams.h>
 #include <TextControl.h>
 #include <TextView.h>
 

@@ -199,7 +199,7 @@ BWindow::~BWindow()
         delete fTopView;
         fTopView = nullptr;
     }
-    delete fPulseRunner;
+    fPulseRunner.reset();
     fNative.reset();
     platform::UnregisterWindow(this);
 }
@@ -209,8 +209,7 @@ void BWindow::LoopEnding()
     // The window leaves the screen at once; its views stay until ~BWindow,
     // after the destructors of derived windows, which may first end the
     // threads that borrow them.
-    delete fPulseRunner;
-    fPulseRunner = nullptr;
+    fPulseRunner.reset();
     if (fNative != nullptr)
         fNative->Hide();
     if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) && be_app != nullptr)
@@ -762,8 +761,7 @@ void BWindow::_GetPointer(BPoint* where, uint32* buttons) const
 void BWindow::SetPulseRate(bigtime_t rate)
 {
     fPulseRate = rate;
-    delete fPulseRunner;
-    fPulseRunner = nullptr;
+    fPulseRunner.reset();
     _UpdatePulse();
 }
 
@@ -785,5 +783,5 @@ void BWindow::_UpdatePulse()
     if (!WantsPulse(fTopView))
         return;
     BMessage pulse(B_PULSE);
-    fPulseRunner = new BMessageRunner(BMessenger(this), &pulse, fPulseRate);
+    fPulseRunner = std::make_unique<BMessageRunner>(BMessenger(this), &pulse, fPulseRate);
 }

@@ -8,7 +8,10 @@
 // "adopted" record the first time they ask for their id; they cannot be
 // killed, since nothing could unwind them safely.
 #include "kernel/Thread.h"
+
 #include "kernel/KillPoint.h"
+
+#include <TestingSeams.h>
 
 #include <pthread.h>
 

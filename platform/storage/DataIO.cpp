@@ -147,9 +147,7 @@ status_t BPositionIO::WriteAtExactly(
 
 // #pragma mark - seeking helper
 
-namespace {
-
-off_t NewPosition(off_t current, off_t size, off_t offset, uint32 seekMode)
+off_t platform::SeekTarget(off_t current, off_t size, off_t offset, uint32 seekMode)
 {
     off_t base;
     switch (seekMode) {
@@ -165,11 +163,13 @@ off_t NewPosition(off_t current, off_t size, off_t offset, uint32 seekMode)
     default:
         return B_BAD_VALUE;
     }
-    off_t result = base + offset;
-    return result < 0 ? off_t(B_BAD_VALUE) : result;
+    // The offset comes from the caller (a translator reading a file's
+    // header, say): a sum that overflows is refused, not wrapped.
+    off_t result;
+    if (__builtin_add_overflow(base, offset, &result) || result < 0)
+        return B_BAD_VALUE;
+    return result;
 }
-
-} // namespace
 
 // #pragma mark - BMemoryIO
 
@@ -216,7 +216,7 @@ ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
 {
-    off_t result = NewPosition(fPosition, off_t(fLength), position, seekMode);
+    off_t result = platform::SeekTarget(fPosition, off_t(fLength), position, seekMode);
     if (result >= 0)
         fPosition = result;
     return result;
@@ -296,7 +296,7 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMallocIO::Seek(off_t position, uint32 seekMode)
 {
-    off_t result = NewPosition(fPosition, off_t(fLength), position, seekMode);
+    off_t result = platform::SeekTarget(fPosition, off_t(fLength), position, seekMode);
     if (result >= 0)
         fPosition = result;
     return result;

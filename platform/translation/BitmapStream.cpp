@@ -138,24 +138,9 @@ ssize_t BBitmapStream::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BBitmapStream::Seek(off_t position, uint32 seekMode)
 {
-    off_t base;
-    switch (seekMode) {
-    case SEEK_SET:
-        base = 0;
-        break;
-    case SEEK_CUR:
-        base = fPosition;
-        break;
-    case SEEK_END:
-        base = fSize;
-        break;
-    default:
-        return B_BAD_VALUE;
-    }
-    off_t result;
-    if (__builtin_add_overflow(base, position, &result) || result < 0)
-        return B_BAD_VALUE;
-    fPosition = result;
+    const off_t result = platform::SeekTarget(fPosition, fSize, position, seekMode);
+    if (result >= 0)
+        fPosition = result;
     return result;
 }
 

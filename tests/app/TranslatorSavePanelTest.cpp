@@ -5,13 +5,13 @@
 #include "ProgramHarness.h"
 
 #include "../platform/filepanel/PanelFixture.h"
-#include "filepanel/FilePanelTesting.h"
 
 #include <Button.h>
 #include <Font.h>
 #include <Menu.h>
 #include <MenuField.h>
 #include <PopUpMenu.h>
+#include <TestingSeams.h>
 #include <TextControl.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>

@@ -2,9 +2,8 @@
 // background view that cannot be made.
 #include "ProgramHarness.h"
 
-#include "interface/FailureSwitch.h"
-
 #include <OS.h>
+#include <TestingSeams.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -8,7 +8,8 @@
 #include "ProgramHarness.h"
 
 #include "app/WindowList.h"
-#include "interface/FailureSwitch.h"
+
+#include <TestingSeams.h>
 
 #include <thread>
 

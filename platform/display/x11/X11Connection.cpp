@@ -110,7 +110,9 @@ std::unique_ptr<Connection> Connection::Open(std::string* why)
         "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_UTILITY",
         "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_STATE",
         "_NET_WM_STATE_MODAL", "_MOTIF_WM_HINTS", "_WHIRLIGRAM_SELECTION", "_WHIRLIGRAM_WAKE",
-        "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK" };
+        "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "XdndAware", "XdndProxy", "XdndEnter",
+        "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection",
+        "XdndActionCopy", "XdndDirectSave0", "text/plain", "text/uri-list" };
     constexpr int kAtomCount = sizeof kAtomNames / sizeof kAtomNames[0];
     static_assert(sizeof(Atoms) == kAtomCount * sizeof(Atom), "one name for every atom");
     XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False,

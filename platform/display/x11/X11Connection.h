@@ -46,7 +46,9 @@ public:
     virtual void TakeGrab() { }
 };
 
-// The atoms the layer speaks, interned once at connection time.
+// The atoms the layer speaks, interned once at connection time. Each is
+// named as it is interned, but for the two types a drag offers, text/plain
+// (TEXT_PLAIN) and text/uri-list (TEXT_URI_LIST).
 struct Atoms {
     Atom WM_PROTOCOLS, WM_DELETE_WINDOW, WM_TAKE_FOCUS, WM_STATE, UTF8_STRING, TARGETS, TEXT,
         CLIPBOARD, MULTIPLE, INCR, TIMESTAMP, _NET_WM_NAME, _NET_WM_ICON_NAME, _NET_WM_PID,
@@ -54,6 +56,9 @@ struct Atoms {
         _NET_WM_WINDOW_TYPE_UTILITY, _NET_WM_WINDOW_TYPE_POPUP_MENU,
         _NET_WM_WINDOW_TYPE_DROPDOWN_MENU, _NET_WM_STATE, _NET_WM_STATE_MODAL, _MOTIF_WM_HINTS,
         _WHIRLIGRAM_SELECTION, _WHIRLIGRAM_WAKE, _NET_ACTIVE_WINDOW, _NET_SUPPORTING_WM_CHECK;
+    // The drag and drop protocol's (XDND, with its Direct Save extension).
+    Atom XdndAware, XdndProxy, XdndEnter, XdndPosition, XdndStatus, XdndLeave, XdndDrop,
+        XdndFinished, XdndSelection, XdndActionCopy, XdndDirectSave0, TEXT_PLAIN, TEXT_URI_LIST;
 };
 
 class Connection {

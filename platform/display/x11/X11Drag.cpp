@@ -162,30 +162,12 @@ const char* const kCopyCursor[16] = {
 DragSource::DragSource(
     std::shared_ptr<Connection> connection, DragSetup setup, std::function<void(DragSource*)> done)
     : fConnection(std::move(connection))
+    , fAtoms(fConnection->atoms())
     , fSetup(std::move(setup))
     , fDone(std::move(done))
     , fSelf(std::make_shared<DragSource*>(this))
     , fHostName(ThisHostName())
 {
-    ::Display* display = fConnection->X();
-    const char* names[] = { "XdndAware", "XdndProxy", "XdndEnter", "XdndPosition", "XdndStatus",
-        "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection", "XdndActionCopy",
-        "XdndDirectSave0", "text/plain", "text/uri-list" };
-    Atom atoms[13];
-    XInternAtoms(display, const_cast<char**>(names), 13, False, atoms);
-    fXdndAware = atoms[0];
-    fXdndProxy = atoms[1];
-    fXdndEnter = atoms[2];
-    fXdndPosition = atoms[3];
-    fXdndStatus = atoms[4];
-    fXdndLeave = atoms[5];
-    fXdndDrop = atoms[6];
-    fXdndFinished = atoms[7];
-    fXdndSelection = atoms[8];
-    fXdndActionCopy = atoms[9];
-    fXdndDirectSave = atoms[10];
-    fTextPlain = atoms[11];
-    fUriList = atoms[12];
     if (!Begin())
         End();
 }
@@ -253,10 +235,10 @@ bool DragSource::Begin()
     fGrabbed = true;
 
     // The name the target may use; it writes the file's URI back here.
-    XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
+    XChangeProperty(display, fWindow, fAtoms.XdndDirectSave0, fAtoms.TEXT_PLAIN, 8, PropModeReplace,
         reinterpret_cast<const unsigned char*>(fSetup.fileName.data()),
         int(fSetup.fileName.size()));
-    XSetSelectionOwner(display, fXdndSelection, fWindow, fConnection->LastEventTime());
+    XSetSelectionOwner(display, fAtoms.XdndSelection, fWindow, fConnection->LastEventTime());
     fLastTime = fConnection->LastEventTime();
     Moved(rootX, rootY, fLastTime);
     return true;
@@ -395,7 +377,7 @@ void DragSource::Moved(int rootX, int rootY, Time time)
     ::Window target = FindTarget(rootX, rootY, &version, &messages);
     if (target != fTarget) {
         if (fTarget)
-            SendXdnd(fXdndLeave, 0, 0, 0, 0);
+            SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
         fTarget = target;
         fTargetMessages = messages;
         fVersion = version;
@@ -407,8 +389,8 @@ void DragSource::Moved(int rootX, int rootY, Time time)
             // What anyone wrote into the name before goes: a new target may
             // name the file from now on (some do while the pointer moves,
             // so the drop cannot be the moment).
-            XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
-                reinterpret_cast<const unsigned char*>(fSetup.fileName.data()),
+            XChangeProperty(display, fWindow, fAtoms.XdndDirectSave0, fAtoms.TEXT_PLAIN, 8,
+                PropModeReplace, reinterpret_cast<const unsigned char*>(fSetup.fileName.data()),
                 int(fSetup.fileName.size()));
             MakeOffer(Offer::kDirectSave, false);
             return;
@@ -431,14 +413,14 @@ void DragSource::MakeOffer(Offer offer, bool again)
     // Another offer to the same target is another visit: it forgets the
     // first one before it hears of the second.
     if (again)
-        SendXdnd(fXdndLeave, 0, 0, 0, 0);
+        SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
     fOffer = offer;
     fAccepted = false;
     if (offer == Offer::kDirectSave)
-        SendXdnd(fXdndEnter, long(fVersion) << 24, long(fXdndDirectSave), 0, 0);
+        SendXdnd(fAtoms.XdndEnter, long(fVersion) << 24, long(fAtoms.XdndDirectSave0), 0, 0);
     else
-        SendXdnd(fXdndEnter, long(fVersion) << 24, long(fXdndDirectSave), long(fUriList),
-            long(fTextPlain));
+        SendXdnd(fAtoms.XdndEnter, long(fVersion) << 24, long(fAtoms.XdndDirectSave0),
+            long(fAtoms.TEXT_URI_LIST), long(fAtoms.TEXT_PLAIN));
     SendPosition();
     if (fReleased)
         WaitForStatus();
@@ -446,8 +428,8 @@ void DragSource::MakeOffer(Offer offer, bool again)
 
 void DragSource::SendPosition()
 {
-    SendXdnd(fXdndPosition, 0, (long(fLastX) << 16) | (fLastY & 0xffff), long(fLastTime),
-        long(fXdndActionCopy));
+    SendXdnd(fAtoms.XdndPosition, 0, (long(fLastX) << 16) | (fLastY & 0xffff), long(fLastTime),
+        long(fAtoms.XdndActionCopy));
     fPositionUnanswered = true;
     fPositionWaiting = false;
 }
@@ -486,7 +468,6 @@ void DragSource::SetFeedback(DragFeedback feedback)
 {
     ::Display* display = fConnection->X();
     ErrorTrap trap(display); // windows come and go while we look
-    const Atoms& atoms = fConnection->atoms();
 
     auto property = [&](::Window window, Atom name, Atom type, long* value) {
         Atom actual;
@@ -530,14 +511,14 @@ void DragSource::SetFeedback(DragFeedback feedback)
     // Down through a window manager's frame to the client that speaks XDND.
     while (window) {
         long aware = 0;
-        if (property(window, fXdndAware, XA_ATOM, &aware)) {
+        if (property(window, fAtoms.XdndAware, XA_ATOM, &aware)) {
             if (aware < 3)
                 return 0;
             *version = int(std::min(aware, 5L));
             *messageWindow = window;
             long proxy = 0, proxyOfProxy = 0;
-            if (property(window, fXdndProxy, XA_WINDOW, &proxy)
-                && property(::Window(proxy), fXdndProxy, XA_WINDOW, &proxyOfProxy)
+            if (property(window, fAtoms.XdndProxy, XA_WINDOW, &proxy)
+                && property(::Window(proxy), fAtoms.XdndProxy, XA_WINDOW, &proxyOfProxy)
                 && proxyOfProxy == proxy) {
                 *messageWindow = ::Window(proxy);
             }
@@ -547,7 +528,7 @@ void DragSource::SetFeedback(DragFeedback feedback)
         int format;
         unsigned long items, after;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display, window, atoms.WM_STATE, 0, 1, False, AnyPropertyType, &actual,
+        XGetWindowProperty(display, window, fAtoms.WM_STATE, 0, 1, False, AnyPropertyType, &actual,
             &format, &items, &after, &data);
         bool isClient = actual != None;
         if (data)
@@ -632,7 +613,7 @@ void DragSource::WaitForStatus()
 void DragSource::DecideDrop()
 {
     if (!fAccepted) {
-        SendXdnd(fXdndLeave, 0, 0, 0, 0);
+        SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
         End();
         return;
     }
@@ -643,7 +624,7 @@ void DragSource::DecideDrop()
         MakeOffer(Offer::kDirectSave, true);
         return;
     }
-    SendXdnd(fXdndDrop, 0, long(fReleaseTime), 0, 0);
+    SendXdnd(fAtoms.XdndDrop, 0, long(fReleaseTime), 0, 0);
     fDropped = true;
     fTimer = fConnection->PostAfter(kFinishWaitMs, [this] {
         fTimer = 0;
@@ -655,12 +636,12 @@ void DragSource::HandleClientMessage(XClientMessageEvent& event)
 {
     if (::Window(event.data.l[0]) != fTarget || !fTarget)
         return;
-    if (event.message_type == fXdndStatus) {
+    if (event.message_type == fAtoms.XdndStatus) {
         if (fDropped)
             return;
         fPositionUnanswered = false;
         HandleStatus((event.data.l[1] & 1) != 0);
-    } else if (event.message_type == fXdndFinished) {
+    } else if (event.message_type == fAtoms.XdndFinished) {
         // Some targets finish a drag they never got, after asking for the
         // file too early; only the end of our drop counts.
         if (fDropped)
@@ -710,13 +691,13 @@ bool DragSource::FromTarget(::Window requestor) const
 void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
 {
     ::Display* display = fConnection->X();
-    if (request.selection != fXdndSelection) {
+    if (request.selection != fAtoms.XdndSelection) {
         Answer(display, request, None, nullptr);
         return;
     }
-    const Atoms& atoms = fConnection->atoms();
-    if (request.target == atoms.TARGETS) {
-        Atom targets[] = { atoms.TARGETS, fXdndDirectSave, fUriList, fTextPlain };
+    if (request.target == fAtoms.TARGETS) {
+        Atom targets[]
+            = { fAtoms.TARGETS, fAtoms.XdndDirectSave0, fAtoms.TEXT_URI_LIST, fAtoms.TEXT_PLAIN };
         ErrorTrap trap(display);
         Atom property = request.property != None ? request.property : request.target;
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -731,9 +712,9 @@ void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
         XSendEvent(display, request.requestor, False, NoEventMask, &reply);
         return;
     }
-    if (request.target == fXdndDirectSave)
+    if (request.target == fAtoms.XdndDirectSave0)
         HandleDirectSave(request);
-    else if (request.target == fUriList || request.target == fTextPlain)
+    else if (request.target == fAtoms.TEXT_URI_LIST || request.target == fAtoms.TEXT_PLAIN)
         HandleFileRequest(request);
     else
         Answer(display, request, None, nullptr);
@@ -757,7 +738,7 @@ void DragSource::HandleDirectSave(const XSelectionRequestEvent& request)
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        XGetWindowProperty(display, fWindow, fXdndDirectSave, 0, kMaxUriLength, False,
+        XGetWindowProperty(display, fWindow, fAtoms.XdndDirectSave0, 0, kMaxUriLength, False,
             AnyPropertyType, &type, &format, &count, &after, &data);
         if (data && format == 8 && after == 0)
             uri.assign(reinterpret_cast<char*>(data), count);
@@ -810,8 +791,8 @@ void DragSource::DirectSaveDone(const XSelectionRequestEvent& request, const std
         // The target reads back where the file went.
         const std::string uri = FileUriFromPath(path);
         ErrorTrap trap(display);
-        XChangeProperty(display, fWindow, fXdndDirectSave, fTextPlain, 8, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
+        XChangeProperty(display, fWindow, fAtoms.XdndDirectSave0, fAtoms.TEXT_PLAIN, 8,
+            PropModeReplace, reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
     }
     AnswerDirectSave(display, request, !path.empty());
 }
@@ -874,7 +855,7 @@ void DragSource::FileDone(const std::string& path)
 void DragSource::AnswerFile(const XSelectionRequestEvent& request)
 {
     const std::string data
-        = request.target == fUriList ? FileUriFromPath(fFilePath) + "\r\n" : fFilePath;
+        = request.target == fAtoms.TEXT_URI_LIST ? FileUriFromPath(fFilePath) + "\r\n" : fFilePath;
     Answer(fConnection->X(), request, request.target, &data);
 }
 
@@ -883,7 +864,7 @@ void DragSource::Cancel()
     if (fEnded)
         return;
     if (fTarget && !fDropped)
-        SendXdnd(fXdndLeave, 0, 0, 0, 0);
+        SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
     End();
 }
 
@@ -894,7 +875,7 @@ void DragSource::End()
     fEnded = true;
     if (fWindow) {
         ErrorTrap trap(fConnection->X());
-        XDeleteProperty(fConnection->X(), fWindow, fXdndDirectSave);
+        XDeleteProperty(fConnection->X(), fWindow, fAtoms.XdndDirectSave0);
     }
     if (fTimer) {
         fConnection->CancelTimer(fTimer);

@@ -115,6 +115,8 @@ private:
     void End();
 
     std::shared_ptr<Connection> fConnection;
+    // The connection's atom table, which lives as long as it.
+    const Atoms& fAtoms;
     DragSetup fSetup;
     std::function<void(DragSource*)> fDone;
     // Jobs on the worker find the source through this, if it still lives.
@@ -125,9 +127,6 @@ private:
     bool fGrabbed = false;
     bool fEnded = false;
     std::string fHostName;
-
-    Atom fXdndAware, fXdndProxy, fXdndEnter, fXdndPosition, fXdndStatus, fXdndLeave, fXdndDrop,
-        fXdndFinished, fXdndSelection, fXdndActionCopy, fXdndDirectSave, fTextPlain, fUriList;
 
     // The window under the pointer that speaks XDND, and where its messages go.
     ::Window fTarget = 0;

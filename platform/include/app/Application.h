@@ -18,6 +18,8 @@
 #include <Looper.h>
 #include <Messenger.h>
 
+#include <memory>
+
 class BMessageRunner;
 class BWindow;
 
@@ -59,7 +61,7 @@ private:
     std::string fSignature;
     status_t fInitStatus = B_NO_INIT;
     bigtime_t fPulseRate = 0;
-    BMessageRunner* fPulseRunner = nullptr;
+    std::unique_ptr<BMessageRunner> fPulseRunner;
     bool fReadyToRunCalled = false;
     bool fQuitAccepted = false;
 };

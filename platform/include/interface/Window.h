@@ -267,5 +267,5 @@ private:
     bool fMinimized = false;
     bool fInUpdate = false;
     bigtime_t fPulseRate = 500000;
-    class BMessageRunner* fPulseRunner = nullptr;
+    std::unique_ptr<class BMessageRunner> fPulseRunner;
 };

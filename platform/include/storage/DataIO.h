@@ -57,6 +57,16 @@ public:
 // A stream over a block of memory that stays the caller's. Its size never
 // changes: writes past the end are cut short. Made from a const block it is
 // read-only and Write gives B_NOT_ALLOWED.
+namespace platform {
+
+// Where a Seek(offset, seekMode) of a stream now at `current` and `size`
+// bytes long leads: the new position, or B_BAD_VALUE for an unknown mode, a
+// position before the start or a sum that overflows. Streams of every kit
+// share it, so that they all seek alike.
+off_t SeekTarget(off_t current, off_t size, off_t offset, uint32 seekMode);
+
+} // namespace platform
+
 class BMemoryIO : public BPositionIO {
 public:
     BMemoryIO(void* data, size_t length);

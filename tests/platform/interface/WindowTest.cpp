@@ -2,9 +2,8 @@
 // siblings, drawing from another thread, the close box.
 #include "Recorder.h"
 
-#include "interface/FailureSwitch.h"
-
 #include <Application.h>
+#include <TestingSeams.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Threads: spawning, ids, names, waiting, sleeping and deferred killing.
 #include <OS.h>
+#include <TestingSeams.h>
 
 #include "kernel/KillPoint.h"
-#include "kernel/Thread.h"
 
 #include <gtest/gtest.h>
 

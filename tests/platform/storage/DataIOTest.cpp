@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -45,4 +46,23 @@ TEST(DataIOTest, MemoryIOStaysWithinItsBlock)
     size_t got = 99;
     EXPECT_EQ(readOnly.ReadExactly(out, 1, &got), B_IO_ERROR);
     EXPECT_EQ(got, 0u);
+}
+
+// A seek whose sum does not fit an offset is refused and leaves the stream
+// where it was, for both memory streams alike.
+TEST(DataIOTest, SeeksThatOverflowAreRefusedAndMoveNothing)
+{
+    char block[4] = {};
+    BMemoryIO memory(block, sizeof block);
+    BMallocIO grown;
+    grown.WriteAt(0, "abcd", 4);
+    for (BPositionIO* io :
+        { static_cast<BPositionIO*>(&memory), static_cast<BPositionIO*>(&grown) }) {
+        ASSERT_EQ(io->Seek(2, SEEK_SET), 2);
+        EXPECT_EQ(io->Seek(INT64_MAX, SEEK_CUR), B_BAD_VALUE);
+        EXPECT_EQ(io->Seek(INT64_MAX, SEEK_END), B_BAD_VALUE);
+        EXPECT_EQ(io->Seek(INT64_MIN, SEEK_CUR), B_BAD_VALUE);
+        EXPECT_EQ(io->Seek(0, 99), B_BAD_VALUE);
+        EXPECT_EQ(io->Position(), 2);
+    }
 }
