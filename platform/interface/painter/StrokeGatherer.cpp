@@ -417,12 +417,10 @@ void StrokeGatherer::_Bresenham(float ax, float ay, float bx, float by)
     int32 dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     int32 dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int32 error = dx + dy;
-    bool touched = false;
     for (;;) {
         if (x0 >= fClip.left && x0 <= fClip.right && y0 >= fClip.top && y0 <= fClip.bottom) {
             Row(y0)[x0] = 255;
             _Touch(x0, y0, x0, y0);
-            touched = true;
         }
         if (x0 == x1 && y0 == y1)
             break;
@@ -432,7 +430,6 @@ void StrokeGatherer::_Bresenham(float ax, float ay, float bx, float by)
         if (e2 <= dx)
             error += dx, y0 += sy;
     }
-    (void)touched;
 }
 
 #if defined(__SSE2__)
@@ -595,20 +592,9 @@ void StrokeGatherer::_Capsule(float ax, float ay, float bx, float by)
 #if defined(__SSE2__)
     if (fAntialias && left == unclippedLeft && top == unclippedTop && right == unclippedRight
         && bottom == unclippedBottom) {
+        // Boxes of up to four by four pixels inside the clipping took
+        // _SmallCapsule's path before.
         int32 width = right - left + 1, height = bottom - top + 1;
-        if (width <= 4 && height <= 4 && top + 4 <= fHeight) {
-            if (height <= 2)
-                CapsuleBlock<2, 1>(
-                    fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
-            else if (height == 3)
-                CapsuleBlock<3, 1>(
-                    fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
-            else
-                CapsuleBlock<4, 1>(
-                    fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
-            _Touch(left, top, right, bottom);
-            return;
-        }
         if (width <= 8 && height <= 6 && top + 6 <= fHeight) {
             CapsuleBlock<6, 2>(fMask, fStride, left, top, ax, ay, dx, dy, inverseLength2, outer);
             _Touch(left, top, right, bottom);
