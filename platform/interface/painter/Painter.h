@@ -47,7 +47,7 @@ struct SourceImage {
     const rgb_color* colorMap = nullptr;
 };
 
-struct StrokeGatherer;
+class StrokeGatherer;
 // A line waiting in the gatherer's queue to be rasterised, in buffer
 // coordinates.
 struct QueuedStroke {

@@ -12,8 +12,7 @@ namespace platform {
 
 class StrokeWorker;
 
-// Disc masks of one pen size at 16 x 16 sub-pixel positions, stamped for the
-// short strokes of a thick curve.
+// The discs stamped for one pen size (StrokeRaster.h).
 struct PenStamps;
 
 // StrokeGatherer rasterises round-ended strokes into an 8-bit coverage mask
@@ -22,7 +21,13 @@ struct PenStamps;
 // stroke's segment is clamp(r + 0.5 - d, 0, 1) for a pen of radius r with
 // antialiasing, and d <= r (a one-pixel line by Bresenham's rule for pen 1)
 // without. Pixel centres are at whole coordinates.
-struct StrokeGatherer {
+//
+// The rasterisers live in files of their own: thick pens' short strokes are
+// stamped from precomputed discs (StrokeStamps.cpp), other antialiased and
+// thick strokes are capsules (StrokeCapsules.cpp), and a one-pixel pen without
+// antialiasing draws a line of whole pixels (StrokeLine.cpp).
+class StrokeGatherer {
+public:
     StrokeGatherer();
     ~StrokeGatherer();
 
@@ -103,6 +108,7 @@ private:
 
     struct Placement;
     Placement _Place(float cx, float cy) const;
+    void _ChooseStamps(float penSize, bool antialias);
     bool _Inside(int32 ox, int32 oy, int32 rows) const;
     void _StampStroke(float ax, float ay, float bx, float by, float length2, bool startDisc);
     void _Stamp(const Placement& at);
