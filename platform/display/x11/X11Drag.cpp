@@ -235,9 +235,7 @@ bool DragSource::Begin()
     fGrabbed = true;
 
     // The name the target may use; it writes the file's URI back here.
-    XChangeProperty(display, fWindow, fAtoms.XdndDirectSave0, fAtoms.TEXT_PLAIN, 8, PropModeReplace,
-        reinterpret_cast<const unsigned char*>(fSetup.fileName.data()),
-        int(fSetup.fileName.size()));
+    SetDirectSaveName(fSetup.fileName);
     XSetSelectionOwner(display, fAtoms.XdndSelection, fWindow, fConnection->LastEventTime());
     fLastTime = fConnection->LastEventTime();
     Moved(rootX, rootY, fLastTime);
@@ -389,9 +387,7 @@ void DragSource::Moved(int rootX, int rootY, Time time)
             // What anyone wrote into the name before goes: a new target may
             // name the file from now on (some do while the pointer moves,
             // so the drop cannot be the moment).
-            XChangeProperty(display, fWindow, fAtoms.XdndDirectSave0, fAtoms.TEXT_PLAIN, 8,
-                PropModeReplace, reinterpret_cast<const unsigned char*>(fSetup.fileName.data()),
-                int(fSetup.fileName.size()));
+            SetDirectSaveName(fSetup.fileName);
             MakeOffer(Offer::kDirectSave, false);
             return;
         }
@@ -784,15 +780,24 @@ void DragSource::HandleDirectSave(const XSelectionRequestEvent& request)
     });
 }
 
+// With its terminating zero: PCManFM reads the property as a C string
+// without looking at its length, and took the bytes after the name into
+// the file's name; targets that use the length (Thunar, ROX-Filer) end the
+// name at the zero as well.
+void DragSource::SetDirectSaveName(const std::string& text)
+{
+    XChangeProperty(fConnection->X(), fWindow, fAtoms.XdndDirectSave0, fAtoms.TEXT_PLAIN, 8,
+        PropModeReplace, reinterpret_cast<const unsigned char*>(text.c_str()),
+        int(text.size() + 1));
+}
+
 void DragSource::DirectSaveDone(const XSelectionRequestEvent& request, const std::string& path)
 {
     ::Display* display = fConnection->X();
     if (!path.empty() && fWindow) {
         // The target reads back where the file went.
-        const std::string uri = FileUriFromPath(path);
         ErrorTrap trap(display);
-        XChangeProperty(display, fWindow, fAtoms.XdndDirectSave0, fAtoms.TEXT_PLAIN, 8,
-            PropModeReplace, reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
+        SetDirectSaveName(FileUriFromPath(path));
     }
     AnswerDirectSave(display, request, !path.empty());
 }

@@ -103,6 +103,9 @@ private:
     void HandleSelectionRequest(XSelectionRequestEvent& request);
     void HandleDirectSave(const XSelectionRequestEvent& request);
     void DirectSaveDone(const XSelectionRequestEvent& request, const std::string& path);
+    // Writes the Direct Save property of the drag window: the name proposed
+    // or the URI of the file written.
+    void SetDirectSaveName(const std::string& text);
     void HandleFileRequest(const XSelectionRequestEvent& request);
     void FileDone(const std::string& path);
     void AnswerFile(const XSelectionRequestEvent& request);

@@ -160,7 +160,9 @@ public:
         return answers;
     }
 
-    // What the source's XdndDirectSave0 holds now, as a target reads it back.
+    // What the source's XdndDirectSave0 holds now, as a target reads it back:
+    // the text and a terminating zero (which PCManFM relies on), else the
+    // bytes marked as unterminated.
     std::string SavedUri(::Window source)
     {
         Atom type;
@@ -171,6 +173,9 @@ public:
             &format, &count, &after, &data);
         std::string uri(data ? reinterpret_cast<char*>(data) : "", data ? count : 0);
         XFree(data);
+        if (uri.empty() || uri.back() != '\0')
+            return "(not terminated) " + uri;
+        uri.pop_back();
         return uri;
     }
 
