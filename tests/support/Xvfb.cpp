@@ -150,6 +150,11 @@ void XvfbServer::Start(const Options& options)
         return;
     }
     fDisplayName = ":" + number.substr(0, end);
+    // The log is read only when the server fails to come up; a server that
+    // runs writes on into the unlinked file, so that one kept for the whole
+    // process (and never stopped) leaves nothing behind.
+    unlink(fLogPath.c_str());
+    fLogPath.clear();
 }
 
 void XvfbServer::ExportDisplay()
