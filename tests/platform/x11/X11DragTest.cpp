@@ -165,14 +165,7 @@ public:
     // bytes marked as unterminated.
     std::string SavedUri(::Window source)
     {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(fDisplay, source, directSave, 0, 65536, False, AnyPropertyType, &type,
-            &format, &count, &after, &data);
-        std::string uri(data ? reinterpret_cast<char*>(data) : "", data ? count : 0);
-        XFree(data);
+        std::string uri = ReadProperty(source, directSave, False);
         if (uri.empty() || uri.back() != '\0')
             return "(not terminated) " + uri;
         uri.pop_back();
@@ -216,17 +209,20 @@ private:
         return true;
     }
 
-    std::string TakeAnswer()
+    std::string TakeAnswer() { return ReadProperty(window, answerProperty, True); }
+
+    // The bytes of a window's property, deleted after reading when asked.
+    std::string ReadProperty(::Window owner, Atom property, Bool remove)
     {
         Atom type;
         int format;
         unsigned long count, after;
         unsigned char* data = nullptr;
-        XGetWindowProperty(fDisplay, window, answerProperty, 0, 65536, True, AnyPropertyType, &type,
+        XGetWindowProperty(fDisplay, owner, property, 0, 65536, remove, AnyPropertyType, &type,
             &format, &count, &after, &data);
-        std::string answer(data ? reinterpret_cast<char*>(data) : "", data ? count : 0);
+        std::string bytes(data ? reinterpret_cast<char*>(data) : "", data ? count : 0);
         XFree(data);
-        return answer;
+        return bytes;
     }
 
     void Note(const XClientMessageEvent& message)
