@@ -66,14 +66,7 @@ protected:
         fHeight = geometry.height;
     }
 
-    void TearDown() override
-    {
-        if (fPid > 0) {
-            kill(fPid, SIGKILL);
-            waitpid(fPid, nullptr, 0);
-        }
-        std::filesystem::remove_all(fHome);
-    }
+    void TearDown() override { test::EndProgramInHome(fPid, fHome); }
 
     std::string Run(const std::string& command, int* status = nullptr)
     {

@@ -109,14 +109,7 @@ protected:
         ASSERT_GT(fPid, 0) << "the program could not be started";
     }
 
-    void TearDown() override
-    {
-        if (fPid > 0) {
-            kill(fPid, SIGKILL);
-            waitpid(fPid, nullptr, 0);
-        }
-        std::filesystem::remove_all(fHome);
-    }
+    void TearDown() override { test::EndProgramInHome(fPid, fHome); }
 
     std::string Run(const std::string& command, int* status = nullptr)
     {

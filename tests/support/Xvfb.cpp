@@ -1,5 +1,6 @@
 #include "Xvfb.h"
 
+#include "Scratch.h"
 #include "Wait.h"
 
 #include <fcntl.h>
@@ -276,6 +277,16 @@ pid_t StartProgramInHome(
         _exit(127);
     }
     return pid;
+}
+
+void EndProgramInHome(pid_t pid, const std::string& home)
+{
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (!home.empty())
+        RemoveTree(home);
 }
 
 } // namespace test

@@ -75,6 +75,8 @@ std::string RunWithDisplay(
 // Returns its process id, -1 when it could not be started.
 pid_t StartProgramInHome(
     const std::string& executable, const std::string& display, const std::string& home);
+// Ends a program started so (a pid of -1 is none) and removes its home.
+void EndProgramInHome(pid_t pid, const std::string& home);
 
 // Where a window is on the screen and its size, as xdotool reports them;
 // all zero when it cannot tell.
