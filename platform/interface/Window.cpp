@@ -518,17 +518,13 @@ void BWindow::_AttachToOwner()
     if (fFeel == B_POPUP_MENU_WINDOW_FEEL || fLook == B_BORDERED_WINDOW_LOOK
         || fLook == B_NO_BORDER_WINDOW_LOOK)
         return;
-    if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK) {
-        // A dialog that nobody placed belongs to the window the user was in
-        // (asked before this window takes the focus from it).
+    // A window of normal feel is a window of its own, wherever its code
+    // ran: in the task bar, with every button of its frame, independent of
+    // the window that opened it. A dialog that nobody placed belongs to the
+    // window the user was in (asked before this window takes the focus
+    // from it).
+    if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK)
         AttachToWindowOf(platform::LastActiveWindow());
-        return;
-    }
-    // A window opened by another window's code (a settings window behind a
-    // panel's button) is that window's dialog, as a desktop shows it: above
-    // it, and not in the task bar as a program of its own.
-    if (auto* opener = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))))
-        AttachToWindowOf(BMessenger(opener));
 }
 
 bool BWindow::AttachToWindowOf(const BMessenger& owner, BRect* ownerFrame)
