@@ -404,14 +404,17 @@ TEST_P(UnderWindowManager, ASentCtrlSThenCancelOpensThePanelOnce)
 {
     ClickMainWindow();
     ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == fMain; }));
-    // Pressed into the window that has the keyboard and released into the
-    // one it has then: xdotool leaves the key held in the server, which
-    // repeats it to whichever window has the focus.
+    // xdotool presses the keys through the server into the window that has
+    // the keyboard, but sends their releases to the main window once the
+    // panel has taken it: the server holds Ctrl and S down and repeats them
+    // to whichever window has the keyboard, after its repeat delay
+    // (660 ms), into the panel and, after Cancel, into the main window.
     X("xdotool key --window " + std::to_string(fMain) + " ctrl+s");
     ASSERT_TRUE(WaitFor([&] {
         fPanel = Window("Save Image");
         return fPanel != 0 && ActiveWindow() == fPanel;
     })) << fProgram->Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ClickCancel();
     ASSERT_TRUE(WaitFor([&] { return Window("Save Image") == 0; }))
         << "Cancel does not close the panel";
