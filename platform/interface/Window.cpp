@@ -169,6 +169,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     fType = TypeOf(look, feel);
     fFlags = flags;
     fWorkspaces = workspace;
+    fOpenedByWindow
+        = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))) != nullptr;
 
     fCanvas = std::make_unique<platform::ViewCanvas>();
     const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
