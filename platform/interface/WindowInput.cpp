@@ -135,7 +135,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindBool("active", &active) != B_OK || active == fActive)
                 return;
             fActive = active;
-            _NoteActivation(active);
+            int64 when = system_time();
+            message->FindInt64("when", &when);
+            _NoteActivation(active, bigtime_t(when));
             WindowActivated(active);
             // Every view hears of it, not only the navigable ones.
             std::vector<BView*> pending { fTopView };

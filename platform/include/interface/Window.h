@@ -231,7 +231,7 @@ private:
     void _Update();
     void _UpdatePulse();
     void _ApplyFlagsToNative();
-    void _NoteActivation(bool active);
+    void _NoteActivation(bool active, bigtime_t when);
     void _AttachToOwner();
     void _HandDialogsOn();
     void _GiveFocusBack();
@@ -267,6 +267,8 @@ private:
     // Made by the code of another window (a settings window behind a
     // button), which Escape closes as it closes a dialog.
     bool fOpenedByWindow = false;
+    // Quit while it had the keyboard: ~BWindow gives it back.
+    bool fGiveFocusWhenGone = false;
 
     // Read by IsHidden() from any thread (a panel's owner asks whether it is
     // showing without holding the panel's lock), so it is atomic.
