@@ -182,8 +182,10 @@ public:
     virtual status_t StartDrag(DragRequest request) = 0;
 
     virtual status_t SetClipboardText(Selection which, const std::string& text) = 0;
-    // B_OK with the text, or an error when nobody owns the selection.
-    virtual status_t GetClipboardText(Selection which, std::string* text) = 0;
+    // B_OK with the text, or an error when nobody owns the selection. At
+    // most maxBytes bytes of it are read (the last character may be cut):
+    // the rest never reaches this process.
+    virtual status_t GetClipboardText(Selection which, std::string* text, size_t maxBytes) = 0;
 
     // The screen in pixels: (0, 0, width - 1, height - 1).
     virtual BRect ScreenFrame() = 0;

@@ -202,11 +202,11 @@ status_t X11Display::SetClipboardText(Selection which, const std::string& text)
     return B_OK;
 }
 
-status_t X11Display::GetClipboardText(Selection which, std::string* text)
+status_t X11Display::GetClipboardText(Selection which, std::string* text, size_t maxBytes)
 {
     if (fConnection->InDisplayThread())
         return B_NOT_ALLOWED;
-    return fSelections->Text(which, text) ? B_OK : B_NAME_NOT_FOUND;
+    return fSelections->Text(which, text, maxBytes) ? B_OK : B_NAME_NOT_FOUND;
 }
 
 BRect X11Display::ScreenFrame()
