@@ -172,6 +172,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
     fCanvas = std::make_unique<platform::ViewCanvas>();
     const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
+    display->SettleScale(width, height);
     fCanvas->SetBackingStore(width, height, display->Scale());
 
     // The layer's own root of the tree; not a view the program sees.

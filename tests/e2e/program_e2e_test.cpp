@@ -283,7 +283,10 @@ TEST_F(ProgramOnX11, ClosingDuringTheLongestDrawingEndsCleanly)
     Xdotool("type --delay 20 249");
     Click(10, 413);
     Click(50, 340);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The click reaches the window before the close request, which comes
+    // after it; the drawing takes about 0.3 s here, so a longer pause would
+    // let it end first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
     EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
     const std::string trace = fProgram->ReadFile("out");
