@@ -1,6 +1,7 @@
 // The real program under a private X server, driven like a user with
 // xdotool and checked by screenshots.
 #include "clsMainWindow.h"
+#include "Scratch.h"
 #include "Wait.h"
 #include "Xvfb.h"
 
@@ -113,7 +114,7 @@ public:
             kill(fPid, SIGKILL);
             waitpid(fPid, nullptr, 0);
         }
-        std::system(("rm -rf " + fFolder).c_str());
+        test::RemoveTree(fFolder);
     }
 
     // The exit status, or -1 if the program did not end in time (or was
