@@ -340,10 +340,13 @@ void WaylandWindow::FirstFrameConfigured()
 void WaylandWindow::DropRole()
 {
     if (fPopup) {
+        // Those opened on this one go first, topmost first; this one is no
+        // popup any more by then, so their closing does not come back here.
+        xdg_popup* popup = fPopup;
+        fPopup = nullptr;
         fConnection.DismissPopupsFrom(this);
         fConnection.RemovePopup(this);
-        xdg_popup_destroy(fPopup);
-        fPopup = nullptr;
+        xdg_popup_destroy(popup);
     }
     if (fFrame) {
         libdecor_frame_unref(fFrame);
