@@ -313,6 +313,62 @@ TEST_P(ProgramOnSway, TheClipboardCarriesTextBothWays)
         << misses << " points of the circle are not red";
 }
 
+// weston offers no server-side title bars: the program draws its own, with
+// a close box, above its content.
+TEST(ProgramOnWeston, DrawsItsOwnTitleBarWhereTheCompositorDrawsNone)
+{
+    if (const std::string missing
+        = test::Compositor::MissingProgram(test::Compositor::Kind::kWeston);
+        !missing.empty())
+        GTEST_SKIP() << missing;
+    if (access(kPointer, X_OK) != 0)
+        GTEST_SKIP() << "this build has no Wayland display";
+    test::Compositor::Options options;
+    options.kind = test::Compositor::Kind::kWeston;
+    test::Compositor compositor(options);
+    ASSERT_TRUE(compositor.IsRunning()) << compositor.Error();
+    test::ScratchFolder home("wayland-e2e");
+    Program program(compositor, home.Path());
+
+    // The content's first row of plain grey across its whole width (but for
+    // its edges), wherever weston put the window.
+    test::Screenshot shot;
+    int left = -1, top = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        shot = compositor.Shot();
+        for (int y = 0; y < shot.height && top < 0; y++) {
+            int run = 0;
+            for (int x = 0; x <= shot.width; x++) {
+                if (x < shot.width && IsCanvasGrey(shot.At(x, y))) {
+                    run++;
+                } else if (run >= 590 && run <= 601) {
+                    left = x - run;
+                    top = y;
+                    break;
+                } else {
+                    run = 0;
+                }
+            }
+        }
+        return top >= 0;
+    })) << "the window does not show\n"
+        << program.Err();
+
+    // Above it, past the menu bar's light top edge, a dark bar as high as a
+    // title bar, away from the title and the buttons.
+    const int column = left + 450;
+    int y = top - 1;
+    while (y > 0 && y > top - 4 && shot.At(column, y)[0] >= 80)
+        y--;
+    int dark = 0;
+    while (y >= 0 && shot.At(column, y)[0] < 80 && shot.At(column, y)[1] < 80) {
+        dark++;
+        y--;
+    }
+    EXPECT_GE(dark, 15) << "no title bar above the window at (" << left << ", " << top << ")";
+    EXPECT_FALSE(program.Ended()) << program.Err();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scale, ProgramOnSway, ::testing::Values(1, 2),
     [](const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
 

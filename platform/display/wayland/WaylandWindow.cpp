@@ -272,7 +272,9 @@ void WaylandWindow::ApplyToplevelSettings()
         maxHeight = minHeight;
     if (fFrame) {
         libdecor_frame_set_title(fFrame, fSettings.title.c_str());
-        libdecor_frame_set_parent(fFrame, fParent ? fParent->fFrame : nullptr);
+        // libdecor 0.1 cannot take a null parent.
+        if (fParent && fParent->fFrame)
+            libdecor_frame_set_parent(fFrame, fParent->fFrame);
         auto capability = [this](libdecor_capabilities which, bool on) {
             if (on)
                 libdecor_frame_set_capabilities(fFrame, which);
