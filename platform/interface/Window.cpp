@@ -152,7 +152,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     platform::Display* display = platform::GetDisplay(&why);
     if (display == nullptr) {
         // Nothing can be shown: say so once and end the program.
-        std::fprintf(stderr, "cannot open the X display: %s\n", why.c_str());
+        std::fprintf(stderr, "%s\n", why.c_str());
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
