@@ -4,6 +4,7 @@
 
 #include "app/WindowList.h"
 #include "display/Display.h"
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
@@ -194,6 +195,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
 BWindow::~BWindow()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     if (fTopView != nullptr) {
         fTopView->_CallDetached();
         delete fTopView;
@@ -261,8 +264,13 @@ void BWindow::Show()
         }
         fThreadStarted = true;
         _UpdatePulse();
-        if (Run() < B_OK)
+        if (Run() < B_OK) {
             fThreadStarted = false;
+            return;
+        }
+        platform::StartAccessibilityOnce();
+        if (auto* observer = platform::CurrentAccessibilityObserver(); observer && !IsHidden())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
         return;
     }
     if (!Lock())
@@ -271,6 +279,8 @@ void BWindow::Show()
         if (fNative != nullptr)
             fNative->Show();
         _Invalidate(Bounds());
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
     }
     Unlock();
 }
@@ -284,6 +294,8 @@ void BWindow::Hide()
         if (fNative != nullptr)
             fNative->Hide();
         _HandDialogsOn();
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kHidden);
     }
     Unlock();
 }
@@ -450,6 +462,8 @@ void BWindow::SetTitle(const char* title)
     fTitle = title != nullptr ? title : "";
     if (fNative != nullptr)
         fNative->SetTitle(fTitle);
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->WindowChanged(this, platform::AccessibleChange::kLabel);
 }
 
 status_t BWindow::SetLook(window_look look)
