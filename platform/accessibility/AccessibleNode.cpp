@@ -215,10 +215,19 @@ std::string NameOf(const Node& node)
         break;
     }
     BView* view = node.view;
+    // A field is named by its label, without the colon that leads to it.
+    auto fieldName = [&text](const char* label) {
+        std::string name = text(label);
+        while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+            name.pop_back();
+        return name;
+    };
+    if (auto* field = dynamic_cast<BTextControl*>(view))
+        return fieldName(field->Label());
     if (auto* control = dynamic_cast<BControl*>(view))
         return text(control->Label());
     if (auto* field = dynamic_cast<BMenuField*>(view))
-        return text(field->Label());
+        return fieldName(field->Label());
     if (auto* box = dynamic_cast<BBox*>(view))
         return text(box->Label());
     if (auto* label = dynamic_cast<BStringView*>(view))
@@ -226,7 +235,7 @@ std::string NameOf(const Node& node)
     if (dynamic_cast<BMenu*>(view) != nullptr) {
         // A field's menu is named after what it offers.
         if (auto* field = dynamic_cast<BMenuField*>(static_cast<BMenu*>(view)->OwnerView()))
-            return text(field->Label());
+            return fieldName(field->Label());
         return text(view->Name());
     }
     if (IsAlertText(view))
