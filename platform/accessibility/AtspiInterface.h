@@ -6,7 +6,7 @@
 
 #include "accessibility/Bridge.h"
 
-#include <systemd/sd-bus.h>
+#include "accessibility/SdBus.h"
 
 namespace platform::accessibility {
 

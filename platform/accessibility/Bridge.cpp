@@ -10,7 +10,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include <systemd/sd-bus.h>
+#include "accessibility/SdBus.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -64,7 +64,7 @@ bool Bridge::StartFromEnvironment()
 
 void Bridge::_Run(std::string sessionAddress, std::string accessibilityAddress)
 {
-    if (!_Connect(sessionAddress, accessibilityAddress) || !_Register()) {
+    if (!sdbus::Load() || !_Connect(sessionAddress, accessibilityAddress) || !_Register()) {
         // Nobody listens: the kit's hooks go quiet again.
         SetAccessibilityObserver(nullptr);
         return;
