@@ -240,6 +240,8 @@ std::string NameOf(const Node& node)
     }
     if (IsAlertText(view))
         return text(static_cast<BAlert*>(view->Window())->Text());
+    if (dynamic_cast<FilePanelPoseView*>(view) != nullptr)
+        return "Files";
     if (dynamic_cast<BScrollBar*>(view) != nullptr || RoleOf(node) == Role::kPanel)
         return "";
     return text(view->Name());

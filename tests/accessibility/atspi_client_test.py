@@ -106,15 +106,22 @@ def red_near(pixels, x, y, reach=1):
     return False
 
 
+# One X server and accessibility bus for every test: the client stays
+# connected to the bus it first found.
+SESSION = None
+
+
+def setUpModule():
+    global SESSION
+    SESSION = Session()
+
+
+def tearDownModule():
+    SESSION.close()
+
+
 class ProgramOnTheBus(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = Session()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
+    environment = {}
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="whirligram-atspi-")
@@ -122,6 +129,7 @@ class ProgramOnTheBus(unittest.TestCase):
         self.err = open(os.path.join(self.home, ".err"), "w+")
         environment = dict(os.environ, HOME=self.home)
         environment.pop("WHIRLIGRAM_DISPLAY", None)
+        environment.update(self.environment)
         self.program = subprocess.Popen([PROGRAM], env=environment, stdout=self.out,
                                         stderr=self.err, cwd=self.home)
         self.events = []
@@ -191,14 +199,14 @@ class ProgramOnTheBus(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", str(extents.x + 6),
                         str(extents.y + extents.height // 2), "click", "1"], check=True)
 
-    def press(self, name):
-        self.assertTrue(self.find("push button", name).queryAction().doAction(0))
+    def press(self, name, root=None):
+        self.assertTrue(self.find("push button", name, root).queryAction().doAction(0))
 
     def trace_has(self, *names):
         return wait_for(lambda: all("'%s'" % n in self._read(self.out) for n in names), 15)
 
-    def set_field(self, name, text):
-        field = self.find("entry", name)
+    def set_field(self, name, text, root=None):
+        field = self.find("entry", name, root)
         self.assertTrue(field.queryEditableText().setTextContents(text))
         self.assertTrue(wait_for(lambda: field.queryText().getText(0, -1) == text),
                         "%s reads %r" % (name, field.queryText().getText(0, -1)))
@@ -296,17 +304,35 @@ class ProgramOnTheBus(unittest.TestCase):
         self.assertTrue(wait_for(lambda: ("window:create", "Save Image", 0) in self.events,
                                  pump=self.pump), self.events)
         for role, name in (("entry", "Name"), ("combo box", "Format"), ("push button", "Save"),
-                           ("push button", "Cancel"), ("list", "PoseView")):
+                           ("push button", "Cancel"), ("list", "Files")):
             with self.subTest(role=role, name=name):
                 self.find(role, name, panel)
         formats = self.find("combo box", "Format", panel).querySelection()
         self.assertEqual(formats.nSelectedChildren, 1)
-        self.press_in(panel, "Cancel")
+        self.press("Cancel", panel)
         self.assertTrue(wait_for(
             lambda: self._child(self.application, "dialog", "Save Image") is None))
 
-    def press_in(self, root, name):
-        self.assertTrue(self.find("push button", name, root).queryAction().doAction(0))
+    def test_save_panel_refusal_alert_and_settings_window(self):
+        self.assertTrue(self.find("menu item", "Save As...").queryAction().doAction(0))
+        panel = wait_for(lambda: self._child(self.application, "dialog", "Save Image"))
+        self.assertIsNotNone(panel, "Save As... did not open the panel")
+        self.set_field("Name", "", panel)
+        self.press("Save", panel)
+        alert = wait_for(lambda: next(
+            (w for w in self.application if w.getRoleName() == "alert"), None))
+        self.assertIsNotNone(alert, "no alert for a save without a name")
+        self.assertEqual(alert.name, "Please type a name for the file.")
+        self.assertTrue(alert.getState().contains(pyatspi.STATE_MODAL))
+        self.press("OK", alert)
+        self.assertTrue(wait_for(lambda: not any(
+            w.getRoleName() == "alert" for w in self.application)))
+        self.press("Settings...", panel)
+        settings = wait_for(lambda: self._child(self.application, "dialog", "Translator Settings"))
+        self.assertIsNotNone(settings, [(w.getRoleName(), w.name) for w in self.application])
+        self.find("check box", "Interlaced (Adam7)", settings)
+        self.assertEqual(
+            self.find("slider", "Compression level: 6", settings).queryValue().currentValue, 6)
 
     def test_focus_events_follow_tab(self):
         self.listen("object:state-changed:focused")
@@ -323,6 +349,17 @@ class ProgramOnTheBus(unittest.TestCase):
             self.events.clear()
         # The disabled 3rd Gear field is passed over.
         self.assertEqual(focused, ["Int. Radius", "Hole Position", "Draw!"])
+
+
+class ProgramOnTheMemoryDisplay(ProgramOnTheBus):
+    """The same program on the in-memory display: no screen, no keyboard."""
+
+    environment = {"WHIRLIGRAM_DISPLAY": "headless"}
+    # Those need the X server's input or pixels.
+    test_fields_and_slider_set_through_the_bus_shape_the_drawing = None
+    test_fixed_angle_state_follows_a_click = None
+    test_save_shortcut_shows_the_save_panel_in_the_tree = None
+    test_focus_events_follow_tab = None
 
 
 def main():
