@@ -4,6 +4,7 @@
 
 #include "app/WindowList.h"
 #include "display/Display.h"
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
@@ -195,6 +196,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
 BWindow::~BWindow()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     if (fTopView != nullptr) {
         fTopView->_CallDetached();
         delete fTopView;
@@ -269,8 +272,13 @@ void BWindow::Show()
         }
         fThreadStarted = true;
         _UpdatePulse();
-        if (Run() < B_OK)
+        if (Run() < B_OK) {
             fThreadStarted = false;
+            return;
+        }
+        platform::StartAccessibilityOnce();
+        if (auto* observer = platform::CurrentAccessibilityObserver(); observer && !IsHidden())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
         return;
     }
     if (!Lock())
@@ -279,6 +287,8 @@ void BWindow::Show()
         if (fNative != nullptr)
             fNative->Show();
         _Invalidate(Bounds());
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
     }
     Unlock();
 }
@@ -294,6 +304,8 @@ void BWindow::Hide()
         _HandDialogsOn();
         if (fActive)
             _GiveFocusBack();
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kHidden);
     }
     Unlock();
 }
@@ -479,6 +491,8 @@ void BWindow::SetTitle(const char* title)
     fTitle = title != nullptr ? title : "";
     if (fNative != nullptr)
         fNative->SetTitle(fTitle);
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->WindowChanged(this, platform::AccessibleChange::kLabel);
 }
 
 status_t BWindow::SetLook(window_look look)
