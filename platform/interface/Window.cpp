@@ -4,6 +4,7 @@
 
 #include "app/WindowList.h"
 #include "display/Display.h"
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
@@ -155,7 +156,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     platform::Display* display = platform::GetDisplay(&why);
     if (display == nullptr) {
         // Nothing can be shown: say so once and end the program.
-        std::fprintf(stderr, "cannot open the X display: %s\n", why.c_str());
+        std::fprintf(stderr, "%s\n", why.c_str());
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
@@ -177,6 +178,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
     fCanvas = std::make_unique<platform::ViewCanvas>();
     const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
+    display->SettleScale(width, height);
     fCanvas->SetBackingStore(width, height, display->Scale());
 
     // The layer's own root of the tree; not a view the program sees.
@@ -199,6 +201,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
 BWindow::~BWindow()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     if (fTopView != nullptr) {
         fTopView->_CallDetached();
         delete fTopView;
@@ -277,8 +281,13 @@ void BWindow::Show()
         }
         fThreadStarted = true;
         _UpdatePulse();
-        if (Run() < B_OK)
+        if (Run() < B_OK) {
             fThreadStarted = false;
+            return;
+        }
+        platform::StartAccessibilityOnce();
+        if (auto* observer = platform::CurrentAccessibilityObserver(); observer && !IsHidden())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
         return;
     }
     if (!Lock())
@@ -287,6 +296,8 @@ void BWindow::Show()
         if (fNative != nullptr)
             fNative->Show();
         _Invalidate(Bounds());
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
     }
     Unlock();
 }
@@ -302,6 +313,8 @@ void BWindow::Hide()
         _HandDialogsOn();
         if (fActive)
             _GiveFocusBack();
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kHidden);
     }
     Unlock();
 }
@@ -489,6 +502,8 @@ void BWindow::SetTitle(const char* title)
     fTitle = title != nullptr ? title : "";
     if (fNative != nullptr)
         fNative->SetTitle(fTitle);
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->WindowChanged(this, platform::AccessibleChange::kLabel);
 }
 
 status_t BWindow::SetLook(window_look look)

@@ -14,6 +14,7 @@
 //                  Without a focus view the window does both itself.
 #include <Window.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/ViewCanvas.h"
 #include "interface/WindowActivation.h"
@@ -138,6 +139,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             int64 when = system_time();
             message->FindInt64("when", &when);
             _NoteActivation(active, bigtime_t(when));
+            if (auto* observer = platform::CurrentAccessibilityObserver())
+                observer->WindowChanged(this,
+                    active ? platform::AccessibleChange::kActivated
+                           : platform::AccessibleChange::kDeactivated);
             WindowActivated(active);
             // Every view hears of it, not only the navigable ones.
             std::vector<BView*> pending { fTopView };
@@ -168,6 +173,15 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindInt32("width", &width) == B_OK
                 && message->FindInt32("height", &height) == B_OK)
                 _ResizeContent(float(width), float(height), true);
+            return;
+        }
+        break;
+    case platform::kMsgAccessibilityTask:
+        if (handler == this) {
+            int64 task = 0;
+            auto* observer = platform::CurrentAccessibilityObserver();
+            if (observer != nullptr && message->FindInt64("task", &task) == B_OK)
+                observer->RunTask(this, task);
             return;
         }
         break;

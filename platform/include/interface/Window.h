@@ -158,6 +158,8 @@ public:
     // typed as a dialog for the window manager, closed with it); null makes
     // it a window of its own again.
     void SetTransientFor(BWindow* parent);
+    // Whether the window is now a dialog of another.
+    bool IsDialog() const { return fTransientFor != nullptr; }
     // The same for the window that owner's handler belongs to, which is
     // locked briefly; ownerFrame (may be null) gets that window's frame.
     // False, and nothing changes, when owner is no window, is this window,
