@@ -9,6 +9,7 @@
 // The window manager, its message bus and the program run in process
 // groups of their own and are ended with the server after each test.
 #include "Child.h"
+#include "FocusMark.h"
 #include "Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -479,10 +480,20 @@ TEST_P(UnderWindowManager, TheArrowsMoveThroughTheColoursAndTheSlider)
         = { "red", "gre", "blu", "yel", "vio", "ora", "red", "ora", "red", "ora" };
     EXPECT_TRUE(WaitFor([&] { return DumpedOf(colours).size() >= chosen.size(); }));
     EXPECT_EQ(DumpedOf(colours), chosen);
+    // The focused colour's label is framed, not underlined.
+    const test::FocusMark onOrange = test::FindFocusMark(test::ParsePpm(MainPicture()));
+    EXPECT_TRUE(onOrange.closed && onOrange.Height() >= 14)
+        << "blue box " << onOrange.Width() << " x " << onOrange.Height();
 
     // Tab from "Orange" passes the disabled two to the slider, at 1: nine
     // steps of Right bring it to 10, where End puts it, and not eight.
     X("xdotool key Tab");
+    test::FocusMark onSlider;
+    EXPECT_TRUE(WaitFor([&] {
+        onSlider = test::FindFocusMark(test::ParsePpm(MainPicture()));
+        return onSlider.closed && onSlider.Height() >= 40;
+    })) << "the focused slider is not framed: blue box "
+        << onSlider.Width() << " x " << onSlider.Height();
     const std::string atOne = MainPicture();
     X("xdotool key End");
     std::string atTen;
