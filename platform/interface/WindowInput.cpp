@@ -189,7 +189,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         break;
     case platform::kMsgActivateWindow:
         if (handler == this) {
-            Activate();
+            _ActivateFromMessage(message);
             return;
         }
         break;
