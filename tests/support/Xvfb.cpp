@@ -201,6 +201,8 @@ void XvfbServer::ExportDisplay()
         fExported = true;
     }
     setenv("DISPLAY", fDisplayName.c_str(), 1);
+    // In a Wayland session the code under test would choose the compositor.
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 void XvfbServer::Stop()
@@ -301,6 +303,7 @@ pid_t StartProgramInHome(
         setenv("DISPLAY", display.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
         unsetenv("WHIRLIGRAM_DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         unsetenv("WHIRLIGRAM_SCALE");
         if (!freopen((home + "/.out").c_str(), "w", stdout)
             || !freopen((home + "/.err").c_str(), "w", stderr))

@@ -227,10 +227,9 @@ status_t X11Display::StartDrag(DragRequest request)
     setup.worker = fWorker.get();
     setup.fileStore = fFileStore.get();
 
-    // The file the last drag handed out lives until this one starts; the
-    // worker removes it after any write of it still queued.
+    // What ended runs left behind goes before this run's first drag.
     DragFileStore* store = fFileStore.get();
-    fWorker->Post([store] { store->Clear(); });
+    fWorker->Post([store] { store->RemoveLeftovers(); });
     fConnection->Post([this, setup = std::move(setup)]() mutable {
         // A new drag ends the one before, which goes first: its ungrab and
         // its window must not touch the new one's.
