@@ -49,7 +49,7 @@ bool IsClearedCanvasTga(const std::string& path)
         return false;
     auto byte = [&](size_t i) { return int(static_cast<unsigned char>(bytes[i])); };
     const int width = byte(12) | byte(13) << 8, height = byte(14) | byte(15) << 8;
-    const size_t step = size_t(byte(16) / 8), start = size_t(18 + byte(0));
+    const size_t step = size_t(byte(16)) / 8, start = 18 + size_t(byte(0));
     if (byte(2) != 2 || width != 501 || height != 504 || step < 3
         || bytes.size() < start + size_t(width) * height * step)
         return false;
@@ -75,8 +75,13 @@ struct DropTarget {
     Shows shows;
     // Its arguments, given the folder it is to show.
     std::vector<std::string> (*arguments)(const std::string& folder);
-    // Keys that answer a question it asks at each drop ("" for none).
+    // The xdotool command that answers a question it asks at each drop (""
+    // for none).
     const char* answer = "";
+    // A settings file it reads at its start (under $XDG_CONFIG_HOME), and
+    // what it holds.
+    const char* settingsFile = "";
+    const char* settings = "";
 };
 
 void PrintTo(const DropTarget& target, std::ostream* out)
@@ -99,8 +104,13 @@ const DropTarget kTargets[] = {
             return std::vector<std::string> { "--new-window", folder };
         } },
     // Its menu asks whether to copy, move or link: copy.
-    { "Dolphin", "dolphin", "dolphin", Shows::kFileOfOurName, FolderOnly, "c" },
+    { "Dolphin", "dolphin", "dolphin", Shows::kFileOfOurName, FolderOnly, "key c" },
+    { "Konqueror", "konqueror", "konqueror", Shows::kFileOfOurName, FolderOnly, "key c" },
     { "SpaceFM", "spacefm", "Spacefm", Shows::kFileOfOurName, FolderOnly },
+    // Its menu at the pointer asks whether to copy, move or link: copy, the
+    // first item. Without the warning it shows root at every start.
+    { "Xfe", "xfe", "Xfe", Shows::kFileOfOurName, FolderOnly, "mousemove_relative 30 8 click 1",
+        "xfe/xferc", "[OPTIONS]\nroot_warn=0\n" },
     { "Caja", "caja", "Caja", Shows::kFileInFolder,
         [](const std::string& folder) {
             return std::vector<std::string> { "--no-desktop", folder };
@@ -111,6 +121,12 @@ const DropTarget kTargets[] = {
     { "EyeOfGnome", "eog", "Eog", Shows::kOpenedPicture, Nothing },
     { "Geeqie", "geeqie", "Geeqie", Shows::kOpenedPicture, Nothing },
     { "Ristretto", "ristretto", "Ristretto", Shows::kOpenedPicture, Nothing },
+    // Asks what to do with the file, in a window named after it.
+    { "Firefox", "firefox-esr", "firefox-esr", Shows::kOpenedPicture,
+        [](const std::string& folder) {
+            return std::vector<std::string> { "--no-remote", "--profile", folder + "/../home",
+                "about:blank" };
+        } },
     { "Chromium", "chromium", "Chromium", Shows::kDownload,
         [](const std::string& folder) {
             return std::vector<std::string> { "--no-sandbox", "--no-first-run",
@@ -134,6 +150,11 @@ protected:
         fs::permissions(fScratch / "runtime", fs::perms::owner_all);
         fs::permissions(fScratch / "ours", fs::perms::owner_all);
         fFolder = fScratch / "Drop";
+        if (*target.settingsFile) {
+            const fs::path settings = fs::path(fScratch / "config") / target.settingsFile;
+            fs::create_directories(settings.parent_path());
+            std::ofstream(settings) << target.settings;
+        }
         Start({ "openbox", "--sm-disable" }, {}, "openbox");
 
         // The target sees none of the user's settings, and its session
@@ -242,14 +263,15 @@ protected:
         return names;
     }
 
-    // Drops until the folder holds `count` whole pictures, answering the
-    // target's question if it asks one; what it holds then.
+    // Waits until the folder holds `count` whole pictures, answering the
+    // target's question (once a second) if it asks one; what it holds then.
     std::vector<std::string> DropAndWaitForFiles(const std::string& folder, size_t count)
     {
+        int polls = 0;
         static_cast<void>(WaitFor(
             [&] {
-                if (*GetParam().answer)
-                    X(std::string("xdotool key ") + GetParam().answer);
+                if (*GetParam().answer && polls++ % 10 == 5)
+                    X(std::string("xdotool ") + GetParam().answer);
                 const std::vector<std::string> names = Files(folder);
                 return names.size() >= count
                     && std::all_of(names.begin(), names.end(), [&](const std::string& name) {
