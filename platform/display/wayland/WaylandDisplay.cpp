@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -62,10 +63,12 @@ WindowSettings SettingsFromNative(const NativeWindowSettings& native)
     return settings;
 }
 
-// Reads what the other client writes into fd until it closes it, at most
-// kMaxClipboardBytes and kClipboardTimeoutMs; closes fd.
-bool ReadAll(int fd, std::string* text)
+// Reads what the other client writes into fd until it closes it or maxBytes
+// have come (the rest is left unread), at most kMaxClipboardBytes and
+// kClipboardTimeoutMs; closes fd.
+bool ReadAll(int fd, std::string* text, size_t maxBytes)
 {
+    maxBytes = std::min(maxBytes, kMaxClipboardBytes);
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardTimeoutMs);
     std::string got;
@@ -92,9 +95,11 @@ bool ReadAll(int fd, std::string* text)
             ended = true;
             break;
         }
-        if (got.size() + size_t(n) > kMaxClipboardBytes)
+        got.append(buffer, std::min(size_t(n), maxBytes - got.size()));
+        if (got.size() == maxBytes) {
+            ended = true;
             break;
-        got.append(buffer, size_t(n));
+        }
     }
     close(fd);
     if (!ended)
@@ -146,13 +151,13 @@ status_t WaylandDisplay::SetClipboardText(Selection which, const std::string& te
     return B_OK;
 }
 
-status_t WaylandDisplay::GetClipboardText(Selection which, std::string* text)
+status_t WaylandDisplay::GetClipboardText(Selection which, std::string* text, size_t maxBytes)
 {
     if (which == Selection::kPrimary) {
         std::lock_guard<std::mutex> guard(fPrimaryLock);
         if (!fHasPrimary)
             return B_NAME_NOT_FOUND;
-        *text = fPrimary;
+        *text = fPrimary.substr(0, maxBytes);
         return B_OK;
     }
     // The owner writes while the display thread goes on: waiting there would
@@ -166,11 +171,13 @@ status_t WaylandDisplay::GetClipboardText(Selection which, std::string* text)
         if (!ours)
             fd = fConnection->ReceiveClipboard();
     });
-    if (ours)
+    if (ours) {
+        text->resize(std::min(text->size(), maxBytes));
         return B_OK;
+    }
     if (fd < 0)
         return B_NAME_NOT_FOUND;
-    return ReadAll(fd, text) ? B_OK : B_NAME_NOT_FOUND;
+    return ReadAll(fd, text, maxBytes) ? B_OK : B_NAME_NOT_FOUND;
 }
 
 BRect WaylandDisplay::ScreenFrame()
