@@ -185,19 +185,28 @@ public:
     virtual status_t StartDrag(DragRequest request) = 0;
 
     virtual status_t SetClipboardText(Selection which, const std::string& text) = 0;
-    // B_OK with the text, or an error when nobody owns the selection.
-    virtual status_t GetClipboardText(Selection which, std::string* text) = 0;
+    // B_OK with the text, or an error when nobody owns the selection. At
+    // most maxBytes bytes of it are read (the last character may be cut):
+    // the rest never reaches this process.
+    virtual status_t GetClipboardText(Selection which, std::string* text, size_t maxBytes) = 0;
 
     // The screen in pixels: (0, 0, width - 1, height - 1).
     virtual BRect ScreenFrame() = 0;
     // The modifier keys held now, as last seen (modifiers()).
     virtual uint32 Modifiers() = 0;
 
+    // Fixes the scale for the display's life at the first call; the kit
+    // makes it with the size in units of its first window, the program's
+    // main window, so that a display may take a smaller scale than it would
+    // at which that window fits the screen (DisplayScale.h). Later calls do
+    // nothing.
+    virtual void SettleScale(int32 /*width*/, int32 /*height*/) { }
+
     // Screen pixels a unit takes (DisplayScale.h), fixed for the display's
-    // life. Everything this seam carries is in units (window places and
-    // sizes, limits, pointer positions, the screen frame) except the pixels
-    // themselves: a window's backing store is its size in units times the
-    // scale (by ScaledEdge), and dirty areas are in its pixels.
+    // life (once SettleScale has been called). Everything this seam carries is in units (window
+    // places and sizes, limits, pointer positions, the screen frame) except the pixels themselves:
+    // a window's backing store is its size in units times the scale (by ScaledEdge), and dirty
+    // areas are in its pixels.
     virtual float Scale() const { return 1; }
 };
 

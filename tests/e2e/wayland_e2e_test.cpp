@@ -139,11 +139,13 @@ public:
         return ended && WIFEXITED(fStatus) ? WEXITSTATUS(fStatus) : -1;
     }
     std::string Err() const { return ReadWhole(fHome + "/err"); }
-    // The files in the program's private drag folder.
-    std::vector<std::string> DragFiles() const
+    // The files in the program's private drag folder, or with private
+    // false in its runtime folder.
+    std::vector<std::string> DragFiles(bool inPrivate = true) const
     {
         std::vector<std::string> names;
-        const std::string folder = fHome + "/run/whirligram-" + std::to_string(fPid);
+        const std::string folder
+            = fHome + "/run" + (inPrivate ? "/whirligram-" + std::to_string(fPid) : "");
         if (DIR* dir = opendir(folder.c_str())) {
             while (dirent* entry = readdir(dir))
                 if (entry->d_name[0] != '.')
@@ -353,8 +355,8 @@ TEST_P(ProgramOnSway, TheClipboardCarriesTextBothWays)
 }
 
 // A drop target of Wayland's own gets the picture as a file's URI, the
-// file in the program's private folder; the next drag takes it away.
-TEST_P(ProgramOnSway, ADragHandsTheDropTargetTheFileUntilTheNextDrag)
+// file in the program's private folder, which lasts until the program ends.
+TEST_P(ProgramOnSway, ADragHandsTheDropTargetAFileThatLastsUntilTheProgramEnds)
 {
     test::ScratchFolder scratch("wayland-drop");
     // A TGA has no signature: ImageMagick knows it by its extension.
@@ -398,13 +400,19 @@ TEST_P(ProgramOnSway, ADragHandsTheDropTargetTheFileUntilTheNextDrag)
     std::string identified;
     EXPECT_TRUE(test::WaitForImageFile(dropped, "TGA 501 x 504", &identified))
         << "identify says: " << identified;
-    EXPECT_EQ(fProgram->DragFiles(), std::vector<std::string> { "Whirligram Bitmap.tga" });
+    const std::vector<std::string> files = fProgram->DragFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Whirligram Bitmap ", 0), 0u) << files[0];
 
-    // Dropped on the program itself, which takes no drops: the file goes.
+    // Another drag, dropped on the program itself (it takes no drops),
+    // leaves the file for a target that reads it late; the close box ends
+    // the program, and its end takes the folder.
     DragFromCanvasTo(fWindow.x + 300, fWindow.y + 300);
-    EXPECT_TRUE(WaitFor([&] { return fProgram->DragFiles().empty(); }))
-        << fProgram->DragFiles().size();
+    EXPECT_EQ(fProgram->DragFiles(), files);
     EXPECT_FALSE(fProgram->Ended()) << fProgram->Err();
+    Sway("[app_id=\"whirligram\"] kill");
+    EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->Err();
+    EXPECT_TRUE(fProgram->DragFiles(false).empty()) << fProgram->DragFiles(false)[0];
 }
 
 // weston offers no server-side title bars: the program draws its own, with

@@ -26,9 +26,7 @@ namespace platform::wayland {
 
 namespace {
 
-// The most clipboard text taken from another client, and how long it may
-// take to send it.
-constexpr size_t kMaxClipboardBytes = 16 << 20;
+// How long another client may take to send the clipboard's text.
 constexpr int kClipboardTimeoutMs = 2000;
 
 WindowSettings SettingsFromNative(const NativeWindowSettings& native)
@@ -63,9 +61,9 @@ WindowSettings SettingsFromNative(const NativeWindowSettings& native)
     return settings;
 }
 
-// Reads what the other client writes into fd until it closes it, at most
-// kMaxClipboardBytes and kClipboardTimeoutMs; closes fd.
-bool ReadAll(int fd, std::string* text)
+// Reads what the other client writes into fd until it closes it, within
+// kClipboardTimeoutMs; past maxBytes the rest is left unread. Closes fd.
+bool ReadAll(int fd, std::string* text, size_t maxBytes)
 {
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardTimeoutMs);
@@ -84,7 +82,7 @@ bool ReadAll(int fd, std::string* text)
             continue;
         if (polled <= 0)
             break;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, maxBytes - got.size()));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0)
@@ -93,9 +91,11 @@ bool ReadAll(int fd, std::string* text)
             ended = true;
             break;
         }
-        if (got.size() + size_t(n) > kMaxClipboardBytes)
-            break;
         got.append(buffer, size_t(n));
+        if (got.size() >= maxBytes) {
+            ended = true;
+            break;
+        }
     }
     close(fd);
     if (!ended)
@@ -159,10 +159,9 @@ status_t WaylandDisplay::StartDrag(DragRequest request)
     setup.worker = fWorker.get();
     setup.fileStore = fFileStore.get();
 
-    // The file the last drag handed out lives until this one starts; the
-    // worker removes it after any write of it still queued.
+    // What ended runs left behind goes before this run's first drag.
     DragFileStore* store = fFileStore.get();
-    fWorker->Post([store] { store->Clear(); });
+    fWorker->Post([store] { store->RemoveLeftovers(); });
     fConnection->Post([this, source, setup = std::move(setup)]() mutable {
         setup.source = source->Window();
         if (fDrag) {
@@ -193,13 +192,13 @@ status_t WaylandDisplay::SetClipboardText(Selection which, const std::string& te
     return B_OK;
 }
 
-status_t WaylandDisplay::GetClipboardText(Selection which, std::string* text)
+status_t WaylandDisplay::GetClipboardText(Selection which, std::string* text, size_t maxBytes)
 {
     if (which == Selection::kPrimary) {
         std::lock_guard<std::mutex> guard(fPrimaryLock);
         if (!fHasPrimary)
             return B_NAME_NOT_FOUND;
-        *text = fPrimary;
+        *text = fPrimary.substr(0, maxBytes);
         return B_OK;
     }
     // The owner writes while the display thread goes on: waiting there would
@@ -213,11 +212,19 @@ status_t WaylandDisplay::GetClipboardText(Selection which, std::string* text)
         if (!ours)
             fd = fConnection->ReceiveClipboard();
     });
-    if (ours)
+    if (ours) {
+        if (text->size() > maxBytes)
+            text->resize(maxBytes);
         return B_OK;
+    }
     if (fd < 0)
         return B_NAME_NOT_FOUND;
-    return ReadAll(fd, text) ? B_OK : B_NAME_NOT_FOUND;
+    if (maxBytes == 0) {
+        close(fd);
+        text->clear();
+        return B_OK;
+    }
+    return ReadAll(fd, text, maxBytes) ? B_OK : B_NAME_NOT_FOUND;
 }
 
 BRect WaylandDisplay::ScreenFrame()

@@ -61,28 +61,35 @@ entry_ref FolderRef(const std::string& folder)
     return entry_ref(up == 0 ? "/" : folder.substr(0, up), folder.substr(up + 1));
 }
 
-// Worker thread: has the view write the image as name into the store's
-// folder and waits until it has. True when a new, non-empty regular file of
-// this user has that name there and the folder's path still leads to it.
-bool WriteThroughView(const BMessenger& view, DragFileStore& store, const std::string& name)
+// Worker thread: has the view write the image as a new file of the store's
+// folder and waits until it has; the file's path, or "" when no new,
+// non-empty regular file of this user is there and the folder's path no
+// longer leads to the folder.
+std::string WriteThroughView(
+    const BMessenger& view, DragFileStore& store, const std::string& clipName)
 {
     if (store.Open() != B_OK)
-        return false;
+        return "";
     struct stat before;
     if (fstat(store.FolderFd(), &before) != 0)
-        return false;
+        return "";
+    const std::string name = store.NewFileName(clipName);
+    const std::string folder = store.FolderForWriting();
     BMessage copy(B_COPY_TARGET);
-    entry_ref directory = FolderRef(store.Folder());
+    entry_ref directory = FolderRef(folder);
     copy.AddRef("directory", &directory);
     copy.AddString("name", name);
     BMessage reply;
     if (view.SendMessage(&copy, &reply, kDeliveryTimeout, kHandledTimeout) != B_OK)
-        return false;
+        return "";
     struct stat now, file;
-    return stat(store.Folder().c_str(), &now) == 0 && now.st_dev == before.st_dev
-        && now.st_ino == before.st_ino
-        && fstatat(store.FolderFd(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(file.st_mode) && file.st_size > 0 && file.st_uid == geteuid();
+    if (stat(folder.c_str(), &now) != 0 || now.st_dev != before.st_dev
+        || now.st_ino != before.st_ino
+        || fstatat(store.FolderFd(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(file.st_mode) || file.st_size <= 0 || file.st_uid != geteuid())
+        return "";
+    store.Keep(name);
+    return store.Folder() + "/" + name;
 }
 
 } // namespace
@@ -197,16 +204,15 @@ void DragSession::Send(const char* mime, int fd)
         return;
     fFileState = FileState::kWriting;
 
-    // Programs that know formats only by their extension need one.
-    const std::string name = fSetup.fileName.substr(0, 200) + ".tga";
+    // The store names the file after the clip, with the extension that
+    // programs which know formats only by it need.
+    const std::string clipName = fSetup.fileName.substr(0, 200);
     Connection* connection = &fConnection;
     std::weak_ptr<DragSession*> self = fSelf;
     BMessenger view = fSetup.replyTo;
     DragFileStore* store = fSetup.fileStore;
-    fSetup.worker->Post([connection, self, view, store, name] {
-        std::string path;
-        if (WriteThroughView(view, *store, name))
-            path = store->Folder() + "/" + name;
+    fSetup.worker->Post([connection, self, view, store, clipName] {
+        const std::string path = WriteThroughView(view, *store, clipName);
         connection->Post([self, path] {
             if (std::shared_ptr<DragSession*> session = self.lock())
                 (*session)->FileDone(path);

@@ -6,10 +6,11 @@
 // its own, text/uri-list (the file's URI) and text/plain (its path), and a
 // file manager copies that file where it is dropped. The file is written
 // the first time a target asks for it, once a drag: the drag's worker posts
-// B_COPY_TARGET ('DDCP') with "directory" and "name" (the clip's name and
-// ".tga") to the drag's reply messenger, for the display's DragFileStore,
-// and waits until the view has handled it; the answers wait for it, the
-// display thread never does.
+// B_COPY_TARGET ('DDCP') with "directory" and "name" (a new name from the
+// display's DragFileStore, after the clip's) to the drag's reply messenger
+// and waits until the view has handled it; the store keeps the file as it
+// keeps those of the X drag. The answers wait for it, the display thread
+// never does.
 //
 // Lives on the display thread from StartDrag until the compositor says the
 // drag is over; the display owns it and deletes it after done(this).
