@@ -26,7 +26,9 @@ namespace platform::wayland {
 
 namespace {
 
-// How long another client may take to send the clipboard's text.
+// The most clipboard text taken from another client, and how long it may
+// take to send it.
+constexpr size_t kMaxClipboardBytes = 16 << 20;
 constexpr int kClipboardTimeoutMs = 2000;
 
 WindowSettings SettingsFromNative(const NativeWindowSettings& native)
@@ -61,10 +63,12 @@ WindowSettings SettingsFromNative(const NativeWindowSettings& native)
     return settings;
 }
 
-// Reads what the other client writes into fd until it closes it, within
-// kClipboardTimeoutMs; past maxBytes the rest is left unread. Closes fd.
+// Reads what the other client writes into fd until it closes it or maxBytes
+// have come (the rest is left unread), at most kMaxClipboardBytes and
+// kClipboardTimeoutMs; closes fd.
 bool ReadAll(int fd, std::string* text, size_t maxBytes)
 {
+    maxBytes = std::min(maxBytes, kMaxClipboardBytes);
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClipboardTimeoutMs);
     std::string got;
@@ -91,8 +95,8 @@ bool ReadAll(int fd, std::string* text, size_t maxBytes)
             ended = true;
             break;
         }
-        got.append(buffer, size_t(n));
-        if (got.size() >= maxBytes) {
+        got.append(buffer, std::min(size_t(n), maxBytes - got.size()));
+        if (got.size() == maxBytes) {
             ended = true;
             break;
         }
@@ -213,17 +217,11 @@ status_t WaylandDisplay::GetClipboardText(Selection which, std::string* text, si
             fd = fConnection->ReceiveClipboard();
     });
     if (ours) {
-        if (text->size() > maxBytes)
-            text->resize(maxBytes);
+        text->resize(std::min(text->size(), maxBytes));
         return B_OK;
     }
     if (fd < 0)
         return B_NAME_NOT_FOUND;
-    if (maxBytes == 0) {
-        close(fd);
-        text->clear();
-        return B_OK;
-    }
     return ReadAll(fd, text, maxBytes) ? B_OK : B_NAME_NOT_FOUND;
 }
 
