@@ -224,10 +224,11 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         Sway("seat seat0 cursor release button1");
     }
-    void Click(int x, int y) const
+    void Click(int x, int y) const { ClickAt(fWindow.x + x, fWindow.y + y); }
+    // Clicks at a point of the layout (units).
+    void ClickAt(int x, int y) const
     {
-        Sway("seat seat0 cursor set " + std::to_string(fWindow.x + x) + " "
-            + std::to_string(fWindow.y + y));
+        Sway("seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y));
         Sway("seat seat0 cursor press button1");
         Sway("seat seat0 cursor release button1");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -299,7 +300,7 @@ TEST_P(ProgramOnSway, DrawsTheCurveAndEndsWithTheCompositor)
         << fProgram->Err();
 }
 
-TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsTakesADeadKey)
+TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsShowsSettingsAndTakesADeadKey)
 {
     auto menuArea = [&] {
         const test::Screenshot shot = fCompositor->Shot();
@@ -318,10 +319,17 @@ TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsTakesADeadKey)
     ASSERT_TRUE(WaitFor([&] { return FindRect(Tree(), "Save Image", &panel); }))
         << "the panel does not show\n"
         << fProgram->Err();
-    EXPECT_TRUE(WaitFor([&] { return menuArea() != closed; }));
+    // "Settings..." shows the format's settings in a window of their own.
+    ClickAt(panel.x + 332, panel.y + 357);
+    Rect settings;
+    EXPECT_TRUE(WaitFor([&] { return FindRect(Tree(), "Translator Settings", &settings); }))
+        << "the settings window does not show";
+    Sway("[title=\"^Translator Settings$\"] kill");
+    EXPECT_TRUE(WaitFor([&] { return !FindRect(Tree(), "Translator Settings", &settings); }));
 
-    // The name field has the keyboard; the acute composes with its letter.
-    Type("curv -k dead_acute e.png -k Return");
+    // In the name field the acute composes with its letter.
+    ClickAt(panel.x + 148, panel.y + 369);
+    Type("-M ctrl -k a -m ctrl curv -k dead_acute e.png -k Return");
     std::string identified;
     EXPECT_TRUE(test::WaitForImageFile(fHome / "curv\xc3\xa9.png", "PNG 501 x 504", &identified))
         << "identify says: " << identified;
