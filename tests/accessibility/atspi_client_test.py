@@ -120,7 +120,10 @@ def tearDownModule():
     SESSION.close()
 
 
-class ProgramOnTheBus(unittest.TestCase):
+class ProgramTest(unittest.TestCase):
+    """Starts the program for each test, and finds it and its main window
+    on the bus."""
+
     environment = {}
 
     def setUp(self):
@@ -211,7 +214,9 @@ class ProgramOnTheBus(unittest.TestCase):
         self.assertTrue(wait_for(lambda: field.queryText().getText(0, -1) == text),
                         "%s reads %r" % (name, field.queryText().getText(0, -1)))
 
-    # Tests
+
+
+class ProgramOnTheBus(ProgramTest):
 
     def test_every_control_of_the_main_window_by_role_and_name(self):
         controls = [
@@ -349,6 +354,59 @@ class ProgramOnTheBus(unittest.TestCase):
             self.events.clear()
         # The disabled 3rd Gear field is passed over.
         self.assertEqual(focused, ["Int. Radius", "Hole Position", "Draw!"])
+
+
+@unittest.skipIf(shutil.which("orca") is None, "Orca is not installed")
+class OrcaAnnounces(ProgramTest):
+    """The screen reader, its speech written to its debug log (which it
+    writes out when it ends), says the name and role of each control the
+    focus reaches."""
+
+    def setUp(self):
+        self.orca_home = tempfile.mkdtemp(prefix="whirligram-orca-")
+        self.log = os.path.join(self.orca_home, "debug.log")
+        self.orca = subprocess.Popen(
+            ["orca", "--replace", "--debug-file=" + self.log],
+            env=dict(os.environ, HOME=self.orca_home), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        # Orca is ready once it is on the bus itself.
+        desktop = pyatspi.Registry.getDesktop(0)
+        if not wait_for(lambda: any(a is not None and a.name == "orca" for a in desktop), 30):
+            self._end_orca()
+            self.skipTest("Orca did not start")
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        self._end_orca()
+        shutil.rmtree(self.orca_home, ignore_errors=True)
+
+    def _end_orca(self):
+        if self.orca.poll() is None:
+            self.orca.terminate()
+            try:
+                self.orca.wait(15)
+            except subprocess.TimeoutExpired:
+                self.orca.kill()
+                self.orca.wait()
+
+    def test_speaks_the_focused_control(self):
+        spoken = [("Main Radius", "Main Radius entry"), ("Int. Radius", "Int. Radius entry"),
+                  ("Hole Position", "Hole Position entry"), ("Draw!", "Draw! push button")]
+        for name, _ in spoken:
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            control = pyatspi.findDescendant(self.window, lambda a: a.name == name)
+            self.assertTrue(wait_for(lambda: control.getState().contains(pyatspi.STATE_FOCUSED)),
+                            name + " did not take the focus")
+            time.sleep(0.5)  # for Orca to hear of it
+        self._end_orca()
+        with open(self.log, errors="replace") as f:
+            speech = [line.split("SPEECH OUTPUT: ", 1)[1] for line in f
+                      if "SPEECH OUTPUT: " in line]
+        said = iter(speech)
+        for _, words in spoken:
+            with self.subTest(words=words):
+                self.assertTrue(any(line.startswith("'" + words) for line in said), speech)
 
 
 class ProgramOnTheMemoryDisplay(ProgramOnTheBus):
