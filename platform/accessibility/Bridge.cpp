@@ -62,7 +62,7 @@ bool Bridge::StartFromEnvironment()
     return true;
 }
 
-void Bridge::_Run(std::string sessionAddress, std::string accessibilityAddress)
+void Bridge::_Run(const std::string& sessionAddress, const std::string& accessibilityAddress)
 {
     if (!sdbus::Load() || !_Connect(sessionAddress, accessibilityAddress) || !_Register()) {
         // Nobody listens: the kit's hooks go quiet again.

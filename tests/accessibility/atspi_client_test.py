@@ -202,6 +202,18 @@ class ProgramTest(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", str(extents.x + 6),
                         str(extents.y + extents.height // 2), "click", "1"], check=True)
 
+    def window_geometry(self):
+        """The main window's place and size as the X server has them."""
+        if self.environment.get("WHIRLIGRAM_DISPLAY") == "headless":
+            scale = float(self.environment.get("WHIRLIGRAM_SCALE", 1))
+            return (None, None, round(601 * scale), round(531 * scale))
+        info = subprocess.run(["xwininfo", "-name", "Whirligram v1.2"], capture_output=True,
+                              text=True, check=True).stdout
+        fields = dict(line.strip().split(": ", 1) for line in info.splitlines()
+                      if ": " in line)
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                               "Width", "Height"))
+
     def press(self, name, root=None):
         self.assertTrue(self.find("push button", name, root).queryAction().doAction(0))
 
@@ -242,8 +254,12 @@ class ProgramOnTheBus(ProgramTest):
                 extents = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 self.assertGreater(extents.width, 0)
                 self.assertGreater(extents.height, 0)
+        # Where the X server has the window, in its pixels.
         window = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        self.assertEqual((window.width, window.height), (601, 531))
+        expected = self.window_geometry()
+        first = 0 if expected[0] is not None else 2  # the memory has no place
+        self.assertEqual((window.x, window.y, window.width, window.height)[first:],
+                         expected[first:])
         # Which are on and which may be used, as the program starts.
         states = [
             ("radio button", "Red", pyatspi.STATE_CHECKED, True),
@@ -407,6 +423,24 @@ class OrcaAnnounces(ProgramTest):
         for _, words in spoken:
             with self.subTest(words=words):
                 self.assertTrue(any(line.startswith("'" + words) for line in said), speech)
+
+
+class ProgramAtTwiceTheScale(ProgramTest):
+    """On a display of two pixels a unit, clients are told pixels."""
+
+    environment = {"WHIRLIGRAM_SCALE": "2"}
+
+    def test_extents_are_in_the_screens_pixels(self):
+        window = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y, width, height = self.window_geometry()
+        self.assertEqual((window.x, window.y, window.width, window.height), (x, y, width, height))
+        self.assertEqual((width, height), (1202, 1062))
+        draw = self.find("push button", "Draw!").queryComponent().getExtents(
+            pyatspi.WINDOW_COORDS)
+        canvas = self.find("image", "Drawing").queryComponent().getExtents(
+            pyatspi.WINDOW_COORDS)
+        self.assertEqual((canvas.width, canvas.height), (1000, 1004))
+        self.assertLess(draw.x + draw.width, canvas.x)
 
 
 class ProgramOnTheMemoryDisplay(ProgramOnTheBus):
