@@ -334,10 +334,21 @@ class ProgramOnTheBus(ProgramTest):
         self.assertTrue(wait_for(
             lambda: self._child(self.application, "dialog", "Save Image") is None))
 
-    def test_save_panel_refusal_alert_and_settings_window(self):
+    def test_save_panel_list_refusal_alert_and_settings_window(self):
+        open(os.path.join(self.home, "curve.png"), "w").close()
         self.assertTrue(self.find("menu item", "Save As...").queryAction().doAction(0))
         panel = wait_for(lambda: self._child(self.application, "dialog", "Save Image"))
         self.assertIsNotNone(panel, "Save As... did not open the panel")
+        # Choosing a file's row in the list names the file to save.
+        files = self.find("list", "Files", panel)
+        rows = [row.name for row in files]
+        self.assertIn("curve.png", rows)
+        self.assertTrue(files.querySelection().selectChild(rows.index("curve.png")))
+        self.assertTrue(wait_for(lambda: files.querySelection().nSelectedChildren == 1))
+        self.assertEqual(files.querySelection().getSelectedChild(0).name, "curve.png")
+        name = self.find("entry", "Name", panel).queryText()
+        self.assertTrue(wait_for(lambda: name.getText(0, -1) == "curve.png"),
+                        name.getText(0, -1))
         self.set_field("Name", "", panel)
         self.press("Save", panel)
         alert = wait_for(lambda: next(
@@ -354,6 +365,50 @@ class ProgramOnTheBus(ProgramTest):
         self.find("check box", "Interlaced (Adam7)", settings)
         self.assertEqual(
             self.find("slider", "Compression level: 6", settings).queryValue().currentValue, 6)
+
+    def test_a_fields_text_read_and_edited_in_characters(self):
+        self.assertTrue(self.find("menu item", "Save As...").queryAction().doAction(0))
+        panel = wait_for(lambda: self._child(self.application, "dialog", "Save Image"))
+        self.assertIsNotNone(panel)
+        self.set_field("Name", "café au lait", panel)
+        field = self.find("entry", "Name", panel)
+        text = field.queryText()
+        self.assertEqual(text.characterCount, 12)
+        reads = [
+            (text.getText(3, 4), "é"),
+            (text.getTextAtOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START), ("au ", 5, 8)),
+            (text.getTextBeforeOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START), ("café ", 0, 5)),
+            (text.getTextAtOffset(4, pyatspi.TEXT_BOUNDARY_CHAR), (" ", 4, 5)),
+            (text.getTextAtOffset(4, pyatspi.TEXT_BOUNDARY_LINE_START), ("café au lait", 0, 12)),
+            (text.getCharacterAtOffset(3), ord("é")),
+        ]
+        for got, expected in reads:
+            with self.subTest(expected=expected):
+                self.assertEqual(got, expected)
+        # A character's box holds the point that finds it again.
+        box = text.getCharacterExtents(3, pyatspi.DESKTOP_COORDS)
+        whole = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertTrue(whole.x <= box[0] and box[0] + box[2] <= whole.x + whole.width, box)
+        self.assertEqual(text.getOffsetAtPoint(box[0] + box[2] // 2, box[1] + box[3] // 2,
+                                               pyatspi.DESKTOP_COORDS), 3)
+
+        self.listen("object:text-changed:insert", "object:text-changed:delete",
+                    "object:text-caret-moved")
+        editable = field.queryEditableText()
+        self.assertTrue(editable.insertText(4, "!?", 1))
+        self.assertTrue(editable.deleteText(0, 1))
+        self.assertTrue(wait_for(lambda: text.getText(0, -1) == "afé! au lait"),
+                        text.getText(0, -1))
+        self.assertTrue(text.setCaretOffset(2))
+        self.assertTrue(wait_for(lambda: text.caretOffset == 2))
+        self.assertTrue(text.setSelection(0, 1, 3))
+        self.assertTrue(wait_for(lambda: text.getSelection(0) == (1, 3)), text.getSelection(0))
+        for event in (("object:text-changed:insert", "!", 4),
+                      ("object:text-changed:delete", "c", 0),
+                      ("object:text-caret-moved", "Name", 2)):
+            with self.subTest(event=event):
+                self.assertTrue(wait_for(lambda: event in self.events, pump=self.pump),
+                                self.events)
 
     def test_focus_events_follow_tab(self):
         self.listen("object:state-changed:focused")
