@@ -318,7 +318,10 @@ bool BWindow::_HandleShortcut(BMessage* message)
     const uint32 wanted = uint32(modifiers) & (B_SHIFT_KEY | B_OPTION_KEY);
     for (const auto& shortcut : fShortcuts) {
         if (shortcut->key == uint32(rawChar) && shortcut->modifiers == wanted) {
-            PostMessage(shortcut->message.get(), shortcut->target);
+            // A menu command a press: a held key's repeats give none (a held
+            // Ctrl+S would open the panel again each time it closed).
+            if (!message->HasInt32("be:key_repeat"))
+                PostMessage(shortcut->message.get(), shortcut->target);
             return true;
         }
     }

@@ -360,7 +360,7 @@ class ProgramOnTheBus(ProgramTest):
         self.assertTrue(wait_for(lambda: not any(
             w.getRoleName() == "alert" for w in self.application)))
         self.press("Settings...", panel)
-        settings = wait_for(lambda: self._child(self.application, "dialog", "Translator Settings"))
+        settings = wait_for(lambda: self._child(self.application, "frame", "Translator Settings"))
         self.assertIsNotNone(settings, [(w.getRoleName(), w.name) for w in self.application])
         self.find("check box", "Interlaced (Adam7)", settings)
         self.assertEqual(

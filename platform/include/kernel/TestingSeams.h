@@ -8,7 +8,7 @@
 // process-wide and thread-safe, fires as often as it says and then is off,
 // and changes nothing until it fires. Each is implemented beside the code
 // it bends (interface/FailureSwitch.cpp, kernel/Thread.cpp,
-// filepanel/FilePanelWindow.cpp).
+// filepanel/FilePanelWindow.cpp, storage/AtomicFileWriter.cpp).
 #pragma once
 
 #include <SupportDefs.h>
@@ -33,5 +33,15 @@ void FailNextSpawns(int32 count);
 void OmitViewFromNextFilePanel(const char* name);
 // The next file panel's window gets this content size instead of its own.
 void SetNextFilePanelSize(float width, float height);
+
+// Saving a file (AtomicFileWriter): the hook runs at each of these steps of
+// every save, on the saving thread, until it is set back to null, so that a
+// test can swap the folder between two steps or end the process there.
+enum class SaveStep {
+    kNewFileOpened, // the new file is open, nothing is written yet
+    kBeforeNaming, // all is written; the new file is about to get a name
+    kBeforeReplacing, // the new file has its hidden name; the rename is next
+};
+void SetSaveStepHook(void (*hook)(SaveStep step));
 
 } // namespace platform
