@@ -480,21 +480,22 @@ class OrcaAnnounces(ProgramTest):
                 self.assertTrue(any(line.startswith("'" + words) for line in said), speech)
 
 
-class ProgramAtTwiceTheScale(ProgramTest):
-    """On a display of two pixels a unit, clients are told pixels."""
+class ProgramAtOneAndAHalfTheScale(ProgramTest):
+    """On a display of one and a half pixels a unit (at which the main
+    window fits the screen as it is), clients are told pixels."""
 
-    environment = {"WHIRLIGRAM_SCALE": "2"}
+    environment = {"WHIRLIGRAM_SCALE": "1.5"}
 
     def test_extents_are_in_the_screens_pixels(self):
         window = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         x, y, width, height = self.window_geometry()
         self.assertEqual((window.x, window.y, window.width, window.height), (x, y, width, height))
-        self.assertEqual((width, height), (1202, 1062))
+        self.assertEqual((width, height), (902, 797))
         draw = self.find("push button", "Draw!").queryComponent().getExtents(
             pyatspi.WINDOW_COORDS)
         canvas = self.find("image", "Drawing").queryComponent().getExtents(
             pyatspi.WINDOW_COORDS)
-        self.assertEqual((canvas.width, canvas.height), (1000, 1004))
+        self.assertEqual((canvas.width, canvas.height), (750, 753))
         self.assertLess(draw.x + draw.width, canvas.x)
 
 
