@@ -53,8 +53,10 @@ bool Bridge::StartFromEnvironment()
     if ((direct == nullptr || *direct == '\0') && (session == nullptr || *session == '\0'))
         return false;
     // Lives until the process ends: window threads may be in one of its
-    // hooks at any moment, up to the very end.
-    auto* bridge = new Bridge();
+    // hooks at any moment, up to the very end. Held here too, for when it
+    // is no longer the observer (no bus answered).
+    static Bridge* sBridge = nullptr;
+    auto* bridge = sBridge = new Bridge();
     SetAccessibilityObserver(bridge);
     bridge->fThread = std::thread(&Bridge::_Run, bridge, std::string(session ? session : ""),
         std::string(direct ? direct : ""));
