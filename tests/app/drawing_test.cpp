@@ -305,8 +305,9 @@ TEST(Drawing, ClearRightAfterStopGreysEverything)
         program.Handle(DRAW_BUTTON);
         ASSERT_TRUE(program.WaitUntilTracing());
         // The user's pause before pressing Stop: long enough for many blocks
-        // of strokes to be drawn and some to be waiting.
-        snooze(200000);
+        // of strokes to be drawn and some to be waiting, and well short of
+        // the drawing on every core.
+        snooze(20000);
         program.Handle(STOP_DRAWING);
         program.Handle(MENU_FILE_CLEAR);
 
