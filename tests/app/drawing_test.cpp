@@ -1,8 +1,8 @@
 // Drawings through the real "Drawer" thread: the fields it normalises, the
 // pixels it leaves in the image, and how it stops and ends.
 #include "Headless.h"
-#include "ProgramHarness.h"
 #include "interface/painter/Painter.h"
+#include "ProgramHarness.h"
 
 #include <Bitmap.h>
 #include <CheckBox.h>
@@ -313,10 +313,10 @@ TEST(Drawing, EveryNumberOfThreadsGivesTheOneThreadPicture)
     const rgb_color red = program.Locked([](clsMainWindow* w) { return w->Colour; });
     for (const Curve& curve : curves) {
         for (int pen : { 1, 10 }) {
-            const std::vector<uint8> reference = OneThreadPicture(cleared,
-                std::stoi(curve.fields.main), std::stoi(curve.fields.sub),
-                std::stoi(curve.fields.inner), std::stoi(curve.fields.hole), curve.thirdGear,
-                curve.fixedAngle, pen, red);
+            const std::vector<uint8> reference
+                = OneThreadPicture(cleared, std::stoi(curve.fields.main),
+                    std::stoi(curve.fields.sub), std::stoi(curve.fields.inner),
+                    std::stoi(curve.fields.hole), curve.thirdGear, curve.fixedAngle, pen, red);
             for (int threads = 1; threads <= 8; threads++) {
                 SCOPED_TRACE(testing::Message()
                     << curve.fields << (curve.thirdGear ? ", third gear" : "")
