@@ -1,8 +1,10 @@
 // The real program under real window managers (xfwm4 and openbox), each in
 // a private X server of its own: the save panel is a dialog of the main
 // window, stays above it when the main window is clicked and comes to the
-// front on a second Save As; an alert takes the keyboard and gives it back
-// to the window that had it. What the window manager made of it is read
+// front on a second Save As; an alert and the settings window (a window of
+// its own) give the keyboard back to the window that had it, ten times in
+// a row; Escape, the arrows, F10 and Alt+F work as on a desktop, and a
+// sent Ctrl+S is one command. What the window manager made of it is read
 // from the root window's properties (_NET_ACTIVE_WINDOW,
 // _NET_CLIENT_LIST_STACKING), as a task bar reads them.
 //
