@@ -414,6 +414,11 @@ TEST_P(UnderWindowManager, TheSettingsWindowIsAWindowOfItsOwnAndGivesTheKeyboard
             EXPECT_EQ(
                 X("xprop -id " + std::to_string(settings) + " _NET_WM_STATE").find("SKIP_TASKBAR"),
                 std::string::npos);
+            // On the workspace the user is on.
+            const std::string desktop
+                = X("xprop -id " + std::to_string(settings) + " _NET_WM_DESKTOP");
+            const std::string current = X("xprop -root _NET_CURRENT_DESKTOP");
+            EXPECT_EQ(desktop.substr(desktop.find('=') + 1), current.substr(current.find('=') + 1));
         }
         // Its close box, as the window manager's frame sends it.
         X("wmctrl -i -c " + std::to_string(settings));
