@@ -107,10 +107,11 @@ const DropTarget kTargets[] = {
     { "Dolphin", "dolphin", "dolphin", Shows::kFileOfOurName, FolderOnly, "key c" },
     { "Konqueror", "konqueror", "konqueror", Shows::kFileOfOurName, FolderOnly, "key c" },
     { "SpaceFM", "spacefm", "Spacefm", Shows::kFileOfOurName, FolderOnly },
-    // Its menu at the pointer asks whether to copy, move or link: copy, the
-    // first item. Without the warning it shows root at every start.
-    { "Xfe", "xfe", "Xfe", Shows::kFileOfOurName, FolderOnly, "mousemove_relative 30 8 click 1",
-        "xfe/xferc", "[OPTIONS]\nroot_warn=0\n" },
+    // Without the questions it asks at each drop (copy, move or link, at
+    // the pointer, which races with an answer; then where to), nor the
+    // warning it shows root.
+    { "Xfe", "xfe", "Xfe", Shows::kFileOfOurName, FolderOnly, "", "xfe/xferc",
+        "[OPTIONS]\nroot_warn=0\nconfirm_drag_and_drop=0\nask_before_copy=0\n" },
     { "Caja", "caja", "Caja", Shows::kFileInFolder,
         [](const std::string& folder) {
             return std::vector<std::string> { "--no-desktop", folder };
@@ -239,8 +240,8 @@ protected:
     void DragIntoTarget()
     {
         const int fromX = fProgramGeometry.x + 101 + 250, fromY = fProgramGeometry.y + 25 + 250;
-        const int toX = fTargetGeometry.x + fTargetGeometry.width / 2;
-        const int toY = fTargetGeometry.y + fTargetGeometry.height / 2 + 40;
+        const int toX = fDropX = fTargetGeometry.x + fTargetGeometry.width / 2;
+        const int toY = fDropY = fTargetGeometry.y + fTargetGeometry.height / 2 + 40;
         std::string command = "xdotool mousemove " + std::to_string(fromX) + " "
             + std::to_string(fromY) + " sleep 0.2 mousedown 1 sleep 0.4";
         for (int step = 1; step <= 10; step++) {
@@ -270,8 +271,10 @@ protected:
         int polls = 0;
         static_cast<void>(WaitFor(
             [&] {
+                // From the drop's place, where a menu shows.
                 if (*GetParam().answer && polls++ % 10 == 5)
-                    X(std::string("xdotool ") + GetParam().answer);
+                    X("xdotool mousemove " + std::to_string(fDropX) + " " + std::to_string(fDropY)
+                        + " " + GetParam().answer);
                 const std::vector<std::string> names = Files(folder);
                 return names.size() >= count
                     && std::all_of(names.begin(), names.end(), [&](const std::string& name) {
@@ -290,6 +293,7 @@ protected:
     std::string fFolder;
     std::string fProgramWindow, fTargetWindow;
     test::WindowGeometry fProgramGeometry, fTargetGeometry;
+    int fDropX = 0, fDropY = 0;
 };
 
 TEST_P(DropInto, TheDropGivesThePictureAndTheProgramsEndLeavesNothing)
