@@ -24,8 +24,9 @@ extern "C" void PostQuit(int /*signal*/)
     const int saved = errno;
     const char byte = kQuit;
     // A full pipe already holds a request: this one may go.
-    if (gWriteEnd >= 0)
-        static_cast<void>(write(gWriteEnd, &byte, 1));
+    if (gWriteEnd >= 0 && write(gWriteEnd, &byte, 1) < 0) {
+        // Nothing to do from a signal handler.
+    }
     errno = saved;
 }
 

@@ -2,6 +2,7 @@
 // ViewDrawing.cpp, input routing in WindowInput.cpp.
 #include <View.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
@@ -55,6 +56,8 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 
 BView::~BView()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     if (fParent != nullptr)
         fParent->RemoveChild(this);
     else if (fCanvas != nullptr)
@@ -91,7 +94,7 @@ bool BView::InvokeShortcut(uint32, uint32)
 void BView::KeyDown(const char* bytes, int32 numBytes)
 {
     // What a view does not use itself goes to the window's keyboard
-    // navigation and default button.
+    // navigation, default button and Escape.
     if (fWindow == nullptr || bytes == nullptr || numBytes < 1)
         return;
     if (bytes[0] == B_TAB) {
@@ -99,6 +102,8 @@ void BView::KeyDown(const char* bytes, int32 numBytes)
         if (BMessage* message = fWindow->CurrentMessage())
             message->FindInt32("modifiers", &mods);
         fWindow->_Navigate((mods & B_SHIFT_KEY) != 0, (mods & B_COMMAND_KEY) != 0);
+    } else if (bytes[0] == B_ESCAPE) {
+        fWindow->_Escape();
     } else if (bytes[0] == B_ENTER && fWindow->DefaultButton() != nullptr) {
         BView* button = platform::ButtonView(fWindow->DefaultButton());
         if (button != nullptr && button != this && !button->IsHidden())
@@ -118,9 +123,16 @@ void BView::MakeFocus(bool focus)
         if (old != nullptr)
             old->MakeFocus(false);
         Invalidate();
+        if (auto* observer = platform::CurrentAccessibilityObserver()) {
+            if (old != nullptr)
+                observer->ViewChanged(old, platform::AccessibleChange::kUnfocused);
+            observer->ViewChanged(this, platform::AccessibleChange::kFocused);
+        }
     } else if (fWindow->fFocus == this) {
         fWindow->fFocus = nullptr;
         Invalidate();
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->ViewChanged(this, platform::AccessibleChange::kUnfocused);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/WindowList.h"
 #include "display/Display.h"
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
@@ -35,6 +36,9 @@ namespace {
 // above and for the focus to go back to.
 std::mutex sActiveLock;
 BMessenger sActiveWindow;
+// When the display saw the activation that named sActiveWindow: each
+// window notes its own in its own thread, so a late one is older news.
+bigtime_t sActiveSince = 0;
 
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
 
@@ -152,7 +156,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     platform::Display* display = platform::GetDisplay(&why);
     if (display == nullptr) {
         // Nothing can be shown: say so once and end the program.
-        std::fprintf(stderr, "cannot open the X display: %s\n", why.c_str());
+        std::fprintf(stderr, "%s\n", why.c_str());
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
@@ -169,9 +173,12 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     fType = TypeOf(look, feel);
     fFlags = flags;
     fWorkspaces = workspace;
+    fOpenedByWindow
+        = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))) != nullptr;
 
     fCanvas = std::make_unique<platform::ViewCanvas>();
     const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
+    display->SettleScale(width, height);
     fCanvas->SetBackingStore(width, height, display->Scale());
 
     // The layer's own root of the tree; not a view the program sees.
@@ -194,6 +201,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
 BWindow::~BWindow()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     if (fTopView != nullptr) {
         fTopView->_CallDetached();
         delete fTopView;
@@ -201,6 +210,8 @@ BWindow::~BWindow()
     }
     fPulseRunner.reset();
     fNative.reset();
+    if (fGiveFocusWhenGone)
+        _GiveFocusBack();
     platform::UnregisterWindow(this);
 }
 
@@ -218,6 +229,15 @@ void BWindow::LoopEnding()
 
 void BWindow::Quit()
 {
+    // Off the screen at once; the keyboard goes back to the window that had
+    // it only once the native window is destroyed (in ~BWindow): a window
+    // manager may pick a window of its own choice when a window goes, and
+    // xfwm4 does so even after a request for another one that came between
+    // the unmapping and the destruction.
+    if (fActive && !IsHidden() && fNative != nullptr) {
+        fNative->Hide();
+        fGiveFocusWhenGone = true;
+    }
     BLooper::Quit();
 }
 
@@ -261,8 +281,13 @@ void BWindow::Show()
         }
         fThreadStarted = true;
         _UpdatePulse();
-        if (Run() < B_OK)
+        if (Run() < B_OK) {
             fThreadStarted = false;
+            return;
+        }
+        platform::StartAccessibilityOnce();
+        if (auto* observer = platform::CurrentAccessibilityObserver(); observer && !IsHidden())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
         return;
     }
     if (!Lock())
@@ -271,6 +296,8 @@ void BWindow::Show()
         if (fNative != nullptr)
             fNative->Show();
         _Invalidate(Bounds());
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
     }
     Unlock();
 }
@@ -284,8 +311,33 @@ void BWindow::Hide()
         if (fNative != nullptr)
             fNative->Hide();
         _HandDialogsOn();
+        if (fActive)
+            _GiveFocusBack();
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kHidden);
     }
     Unlock();
+}
+
+void BWindow::_GiveFocusBack()
+{
+    // Posted, not done here: the window that gets it may be the one whose
+    // thread waits for this one (an alert's Go()) with its lock held.
+    // Asked after this window's unmapping, in the display's order, so the
+    // window manager has moved the focus away by itself before it hears
+    // where it should go.
+    const BMessenger self(this);
+    if (fFocusReturn.IsValid() && fFocusReturn != self) {
+        {
+            std::lock_guard<std::mutex> guard(sActiveLock);
+            if (sActiveWindow == self) {
+                sActiveWindow = fFocusReturn;
+                sActiveSince = system_time();
+            }
+        }
+        fFocusReturn.SendMessage(platform::kMsgActivateWindow);
+    }
+    fFocusReturn = BMessenger();
 }
 
 void BWindow::_HandDialogsOn()
@@ -450,6 +502,8 @@ void BWindow::SetTitle(const char* title)
     fTitle = title != nullptr ? title : "";
     if (fNative != nullptr)
         fNative->SetTitle(fTitle);
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->WindowChanged(this, platform::AccessibleChange::kLabel);
 }
 
 status_t BWindow::SetLook(window_look look)
@@ -504,13 +558,27 @@ void BWindow::_ApplyFlagsToNative()
     fNative->SetFlags(settings);
 }
 
-void BWindow::_NoteActivation(bool active)
+void BWindow::_NoteActivation(bool active, bigtime_t when)
 {
     // Kept when the window loses the focus to another program: a dialog
     // shown then still belongs to it.
     std::lock_guard<std::mutex> guard(sActiveLock);
-    if (active)
-        sActiveWindow = BMessenger(this);
+    if (!active)
+        return;
+    // The window manager may pass the focus through a window on its way
+    // to another (the main window, as a closing window goes, then the
+    // panel asked for), and that window's thread may note it after the
+    // other's: it no longer has the keyboard.
+    if (when < sActiveSince)
+        return;
+    sActiveSince = when;
+    // The window the keyboard came from, to give it back to. A window that
+    // gets it back from a closing one finds itself named here already
+    // (below), and keeps what it had.
+    const BMessenger self(this);
+    if (sActiveWindow.IsValid() && sActiveWindow != self)
+        fFocusReturn = sActiveWindow;
+    sActiveWindow = self;
 }
 
 void BWindow::_AttachToOwner()
@@ -518,17 +586,13 @@ void BWindow::_AttachToOwner()
     if (fFeel == B_POPUP_MENU_WINDOW_FEEL || fLook == B_BORDERED_WINDOW_LOOK
         || fLook == B_NO_BORDER_WINDOW_LOOK)
         return;
-    if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK) {
-        // A dialog that nobody placed belongs to the window the user was in
-        // (asked before this window takes the focus from it).
+    // A window of normal feel is a window of its own, wherever its code
+    // ran: in the task bar, with every button of its frame, independent of
+    // the window that opened it. A dialog that nobody placed belongs to the
+    // window the user was in (asked before this window takes the focus
+    // from it).
+    if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK)
         AttachToWindowOf(platform::LastActiveWindow());
-        return;
-    }
-    // A window opened by another window's code (a settings window behind a
-    // panel's button) is that window's dialog, as a desktop shows it: above
-    // it, and not in the task bar as a program of its own.
-    if (auto* opener = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))))
-        AttachToWindowOf(BMessenger(opener));
 }
 
 bool BWindow::AttachToWindowOf(const BMessenger& owner, BRect* ownerFrame)

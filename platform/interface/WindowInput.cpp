@@ -9,10 +9,12 @@
 //   B_KEY_DOWN     command-key presses first to InvokeShortcut of every view
 //                  and then to the window's shortcuts; otherwise to the
 //                  focus view's KeyDown, whose default passes Tab to the
-//                  keyboard navigation and Enter to the default button.
+//                  keyboard navigation, Enter to the default button and
+//                  Escape to the window (which closes a settings window).
 //                  Without a focus view the window does both itself.
 #include <Window.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/ViewCanvas.h"
 #include "interface/WindowActivation.h"
@@ -134,7 +136,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindBool("active", &active) != B_OK || active == fActive)
                 return;
             fActive = active;
-            _NoteActivation(active);
+            int64 when = system_time();
+            message->FindInt64("when", &when);
+            _NoteActivation(active, bigtime_t(when));
+            if (auto* observer = platform::CurrentAccessibilityObserver())
+                observer->WindowChanged(this,
+                    active ? platform::AccessibleChange::kActivated
+                           : platform::AccessibleChange::kDeactivated);
             WindowActivated(active);
             // Every view hears of it, not only the navigable ones.
             std::vector<BView*> pending { fTopView };
@@ -165,6 +173,15 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindInt32("width", &width) == B_OK
                 && message->FindInt32("height", &height) == B_OK)
                 _ResizeContent(float(width), float(height), true);
+            return;
+        }
+        break;
+    case platform::kMsgAccessibilityTask:
+        if (handler == this) {
+            int64 task = 0;
+            auto* observer = platform::CurrentAccessibilityObserver();
+            if (observer != nullptr && message->FindInt64("task", &task) == B_OK)
+                observer->RunTask(this, task);
             return;
         }
         break;
@@ -279,11 +296,25 @@ void BWindow::_RouteKey(BMessage* message)
         return;
     if (bytes[0] == B_TAB)
         _Navigate((modifiers & B_SHIFT_KEY) != 0, (modifiers & B_COMMAND_KEY) != 0);
+    else if (bytes[0] == B_ESCAPE)
+        _Escape();
     else if (bytes[0] == B_ENTER && fDefaultButton != nullptr) {
         BView* button = platform::ButtonView(fDefaultButton);
         if (button != nullptr && !button->IsHidden())
             button->KeyDown(bytes, length);
     }
+}
+
+void BWindow::_Escape()
+{
+    // A window of its own that another window's button opened closes on
+    // Escape, as the dialogs around it do; the program's first windows
+    // (a main window) do not. Asked as the close box asks.
+    const bool closable = !(fFlags & B_NOT_CLOSABLE)
+        && (fLook == B_TITLED_WINDOW_LOOK || fLook == B_DOCUMENT_WINDOW_LOOK
+            || fLook == B_FLOATING_WINDOW_LOOK);
+    if (fOpenedByWindow && closable)
+        PostMessage(B_QUIT_REQUESTED);
 }
 
 bool BWindow::_HandleShortcut(BMessage* message)
@@ -304,7 +335,10 @@ bool BWindow::_HandleShortcut(BMessage* message)
     const uint32 wanted = uint32(modifiers) & (B_SHIFT_KEY | B_OPTION_KEY);
     for (const auto& shortcut : fShortcuts) {
         if (shortcut->key == uint32(rawChar) && shortcut->modifiers == wanted) {
-            PostMessage(shortcut->message.get(), shortcut->target);
+            // A menu command a press: a held key's repeats give none (a held
+            // Ctrl+S would open the panel again each time it closed).
+            if (!message->HasInt32("be:key_repeat"))
+                PostMessage(shortcut->message.get(), shortcut->target);
             return true;
         }
     }

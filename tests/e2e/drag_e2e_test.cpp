@@ -5,6 +5,7 @@
 // opens the picture there. Also the icon the program's windows show.
 #include "Child.h"
 #include "CloseRequest.h"
+#include "PngPixels.h"
 #include "Scratch.h"
 #include "storage/ResourcesOwnIcon.h"
 #include "Wait.h"
@@ -187,8 +188,14 @@ TEST_F(ProgramFixture, WindowsCarryTheProgramsNameAndEveryIconSizeOfTheExecutabl
         const size_t width = values[at], height = values[at + 1];
         ASSERT_EQ(width, height);
         ASSERT_LE(at + 2 + width * height, values.size()) << "a size cut short";
+        // The mini and large icons from the executable's resources, the
+        // larger one built into it from the drawn PNG.
         std::vector<uint32> icon;
-        ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, int(width)), B_OK) << width;
+        if (width == 48)
+            ASSERT_TRUE(
+                test::ReadPngPixels(WHIRLIGRAM_BINARY_DIR "/icons/whirligram-48.png", 48, icon));
+        else
+            ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, int(width)), B_OK) << width;
         int differing = 0;
         for (size_t i = 0; i < icon.size(); i++)
             differing += values[at + 2 + i] != icon[i];

@@ -1,6 +1,7 @@
 // The real program under a private X server, driven like a user with
 // xdotool and checked by screenshots.
 #include "clsMainWindow.h"
+#include "Scratch.h"
 #include "Wait.h"
 #include "Xvfb.h"
 
@@ -103,6 +104,10 @@ public:
             const rlimit limit { addressSpace, addressSpace };
             if (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(126);
+            // Tests here click Stop or close the window into the longest
+            // drawing, which lasts for a few clicks on one core only.
+            if (!test::KeepToOneCore())
+                _exit(126);
             execl(kProgram, kProgram, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -113,7 +118,7 @@ public:
             kill(fPid, SIGKILL);
             waitpid(fPid, nullptr, 0);
         }
-        std::system(("rm -rf " + fFolder).c_str());
+        test::RemoveTree(fFolder);
     }
 
     // The exit status, or -1 if the program did not end in time (or was
@@ -283,7 +288,10 @@ TEST_F(ProgramOnX11, ClosingDuringTheLongestDrawingEndsCleanly)
     Xdotool("type --delay 20 249");
     Click(10, 413);
     Click(50, 340);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The click reaches the window before the close request, which comes
+    // after it; the drawing takes about 0.3 s here, so a longer pause would
+    // let it end first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
     EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
     const std::string trace = fProgram->ReadFile("out");

@@ -158,6 +158,8 @@ public:
     // typed as a dialog for the window manager, closed with it); null makes
     // it a window of its own again.
     void SetTransientFor(BWindow* parent);
+    // Whether the window is now a dialog of another.
+    bool IsDialog() const { return fTransientFor != nullptr; }
     // The same for the window that owner's handler belongs to, which is
     // locked briefly; ownerFrame (may be null) gets that window's frame.
     // False, and nothing changes, when owner is no window, is this window,
@@ -221,6 +223,8 @@ private:
     // first navigable view of the next B_NAVIGABLE_JUMP group.
     bool _Navigate(bool backwards, bool jump = false);
     bool _HandleShortcut(BMessage* message);
+    // Escape that no view used: closes a window another window opened.
+    void _Escape();
     void _ResizeContent(float width, float height, bool fromDisplay);
     void _ViewRemoved(BView* view);
     void _FlushAndUpload() const;
@@ -229,9 +233,10 @@ private:
     void _Update();
     void _UpdatePulse();
     void _ApplyFlagsToNative();
-    void _NoteActivation(bool active);
+    void _NoteActivation(bool active, bigtime_t when);
     void _AttachToOwner();
     void _HandDialogsOn();
+    void _GiveFocusBack();
 
     std::string fTitle;
     BRect fFrame;
@@ -258,6 +263,14 @@ private:
     // The windows that became this one's dialogs; handed on to this
     // window's own parent when it hides.
     std::vector<BMessenger> fDialogs;
+    // The program's window that had the keyboard before this one took it,
+    // which gets it back when this one hides or quits while it has it.
+    BMessenger fFocusReturn;
+    // Made by the code of another window (a settings window behind a
+    // button), which Escape closes as it closes a dialog.
+    bool fOpenedByWindow = false;
+    // Quit while it had the keyboard: ~BWindow gives it back.
+    bool fGiveFocusWhenGone = false;
 
     // Read by IsHidden() from any thread (a panel's owner asks whether it is
     // showing without holding the panel's lock), so it is atomic.

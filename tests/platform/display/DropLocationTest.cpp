@@ -317,8 +317,9 @@ TEST_F(DragFileStoreTest, ABaseFolderThatIsNotOursAndPrivateIsNotUsed)
         EXPECT_FALSE(fs::exists(path));
         EXPECT_TRUE(fs::is_empty(bad)) << "something went into the refused folder";
         fs::remove(bad);
-        if (fs::exists(folder + "/target"))
+        if (fs::exists(folder + "/target")) {
             EXPECT_TRUE(fs::is_empty(folder + "/target"));
+        }
     }
 }
 
