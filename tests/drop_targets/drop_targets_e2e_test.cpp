@@ -66,6 +66,7 @@ enum class Shows {
     kFileOfOurName, // a file in the folder it shows, the offered file's name
     kOpenedPicture, // a window titled after the picture
     kDownload, // a download of the file into ~/Downloads
+    kChangedDrawing, // the drawing it shows changed: its title starts with '*'
 };
 
 struct DropTarget {
@@ -122,6 +123,14 @@ const DropTarget kTargets[] = {
     { "EyeOfGnome", "eog", "Eog", Shows::kOpenedPicture, Nothing },
     { "Geeqie", "geeqie", "Geeqie", Shows::kOpenedPicture, Nothing },
     { "Ristretto", "ristretto", "Ristretto", Shows::kOpenedPicture, Nothing },
+    // Puts the picture into its drawing; without its welcome at the first
+    // start, and without asking whether to link or embed it.
+    { "Inkscape", "inkscape", "Inkscape", Shows::kChangedDrawing, Nothing, "",
+        "inkscape/preferences.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<inkscape version=\"1\">\n"
+        "<group id=\"options\"><group id=\"boot\" enabled=\"0\" /></group>\n"
+        "<group id=\"dialogs\"><group id=\"import\" ask=\"0\" link=\"embed\" /></group>\n"
+        "</inkscape>\n" },
     // Asks what to do with the file, in a window named after it.
     { "Firefox", "firefox-esr", "firefox-esr", Shows::kOpenedPicture,
         [](const std::string& folder) {
@@ -328,6 +337,16 @@ TEST_P(DropInto, TheDropGivesThePictureAndTheProgramsEndLeavesNothing)
             WaitFor([&] { return !FindWindow("--name 'Whirligram Bitmap .*tga'").empty(); }, 20000))
             << "no window shows the picture\n"
             << fTargetProcess->Log() << fProgram->Log();
+        break;
+    }
+    case Shows::kChangedDrawing: {
+        ASSERT_NO_FATAL_FAILURE(DragIntoTarget());
+        const std::string names = "xdotool search --onlyvisible --class '^"
+            + std::string(target.windowClass) + "$' getwindowname %@";
+        EXPECT_TRUE(
+            WaitFor([&] { return ("\n" + X(names)).find("\n*") != std::string::npos; }, 20000))
+            << "the drawing did not change: " << X(names) << fTargetProcess->Log()
+            << fProgram->Log();
         break;
     }
     case Shows::kDownload: {
