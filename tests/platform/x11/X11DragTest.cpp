@@ -476,6 +476,9 @@ TEST_F(X11DragTest, DropOnAFolderHasTheProgramWriteTheFileThere)
     std::string proposed = Run(
         "xprop -id " + std::to_string(fDragWindow) + " -f XdndDirectSave0 8s XdndDirectSave0");
     EXPECT_NE(proposed.find("\"Whirligram Bitmap\""), std::string::npos) << proposed;
+    // Copy is the one action, for targets that build a menu of those offered.
+    const std::string actions = Run("xprop -id " + std::to_string(fDragWindow) + " XdndActionList");
+    EXPECT_NE(actions.find("= XdndActionCopy\n"), std::string::npos) << actions;
     // A target that takes Direct Save is offered nothing else.
     EXPECT_EQ(fTarget->enters.size(), 1u);
 
