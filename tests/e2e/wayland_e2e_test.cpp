@@ -300,7 +300,7 @@ TEST_P(ProgramOnSway, DrawsTheCurveAndEndsWithTheCompositor)
         << fProgram->Err();
 }
 
-TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsShowsSettingsAndTakesADeadKey)
+TEST_P(ProgramOnSway, MenusOpenAsPopupsAndSaveAsShowsSettingsAndTakesADeadKey)
 {
     auto menuArea = [&] {
         const test::Screenshot shot = fCompositor->Shot();
@@ -327,11 +327,16 @@ TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsShowsSettingsAndTakesADea
     Sway("[title=\"^Translator Settings$\"] kill");
     EXPECT_TRUE(WaitFor([&] { return !FindRect(Tree(), "Translator Settings", &settings); }));
 
+    // The format pop-up opens on the panel; its third item is TIFF.
+    ClickAt(panel.x + 93, panel.y + 343);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickAt(panel.x + 98, panel.y + 399);
+
     // In the name field the acute composes with its letter.
     ClickAt(panel.x + 148, panel.y + 369);
-    Type("-M ctrl -k a -m ctrl curv -k dead_acute e.png -k Return");
+    Type("-M ctrl -k a -m ctrl curv -k dead_acute e.tif -k Return");
     std::string identified;
-    EXPECT_TRUE(test::WaitForImageFile(fHome / "curv\xc3\xa9.png", "PNG 501 x 504", &identified))
+    EXPECT_TRUE(test::WaitForImageFile(fHome / "curv\xc3\xa9.tif", "TIFF 501 x 504", &identified))
         << "identify says: " << identified;
     EXPECT_TRUE(WaitFor([&] { return !FindRect(Tree(), "Save Image", &panel); }))
         << "the panel stays";

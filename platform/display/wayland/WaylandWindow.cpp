@@ -379,6 +379,12 @@ void WaylandWindow::Show()
 {
     if (fShown)
         return;
+    // A new window takes the focus, and with it the compositor closes the
+    // open menus. It may do so under a menu that is drawing (wlroots 0.15
+    // then takes the menu's next frame for a protocol error): they close
+    // here first, as a change of focus closes them on X.
+    if (!IsPopup())
+        fConnection.DismissPopups();
     fShown = true;
     MakeRole();
 }
