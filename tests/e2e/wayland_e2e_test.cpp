@@ -99,6 +99,9 @@ public:
         }
         entries.push_back("XDG_RUNTIME_DIR=" + runtime);
         entries.push_back("HOME=" + home);
+        // A Wayland session names an X display too (XWayland's); the
+        // compositor goes first.
+        entries.push_back("DISPLAY=:9876");
         std::vector<char*> envp;
         for (std::string& entry : entries)
             envp.push_back(entry.data());
@@ -482,6 +485,34 @@ TEST(ProgramOnWeston, DrawsItsOwnTitleBarWhereTheCompositorDrawsNone)
     }
     EXPECT_GE(dark, 15) << "no title bar above the window at (" << left << ", " << top << ")";
     EXPECT_FALSE(program.Ended()) << program.Err();
+}
+
+// WAYLAND_DISPLAY names a compositor that does not answer: the program
+// shows its window on X.
+TEST(ProgramWithoutCompositor, ShowsItsWindowOnX11)
+{
+    test::XvfbServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    test::ScratchFolder home("wayland-e2e");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", server.DisplayName().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "whirligram-no-compositor", 1);
+        setenv("HOME", home.Path().c_str(), 1);
+        unsetenv("WHIRLIGRAM_DISPLAY");
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(126);
+        execl(kProgram, kProgram, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return !test::RunWithDisplay(server.DisplayName(),
+            "xdotool search --onlyvisible --name '^Whirligram v1.2$' 2>/dev/null")
+                    .empty();
+    })) << "no window on X";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, ProgramOnSway, ::testing::Values(1, 2),
