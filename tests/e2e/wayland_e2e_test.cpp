@@ -370,6 +370,20 @@ TEST_P(ProgramOnSway, TheClipboardCarriesTextBothWays)
         << misses << " points of the circle are not red";
 }
 
+// A key held down repeats at the compositor's rate (sway's default: 25 a
+// second after 600 ms).
+TEST_P(ProgramOnSway, AHeldKeyRepeats)
+{
+    Click(94, 303);
+    Type("-M ctrl -k a -m ctrl -P 1 -s 1500 -p 1 -M ctrl -k a -k c -m ctrl");
+    std::string pasted;
+    EXPECT_TRUE(WaitFor([&] {
+        pasted = fCompositor->Run("timeout 5 wl-paste --no-newline 2>/dev/null");
+        return pasted.size() >= 5 && pasted.find_first_not_of('1') == std::string::npos;
+    })) << "the field holds \""
+        << pasted << "\"";
+}
+
 // A drop target of Wayland's own gets the picture as a file's URI, the
 // file in the program's private folder, which lasts until the program ends.
 TEST_P(ProgramOnSway, ADragHandsTheDropTargetAFileThatLastsUntilTheProgramEnds)
