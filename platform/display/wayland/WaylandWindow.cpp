@@ -651,7 +651,11 @@ void WaylandWindow::PopupConfigured(int32 x, int32 y, int32, int32)
 {
     if (!fPopupParent)
         return;
-    const int32 screenX = fPopupParent->X() + x, screenY = fPopupParent->Y() + y;
+    // The compositor's offsets are held to a few screens' width, so the sum
+    // stays an int32.
+    constexpr int32 kFar = 4 * kLargestWindowExtent;
+    const int32 screenX = fPopupParent->X() + std::clamp(x, -kFar, kFar);
+    const int32 screenY = fPopupParent->Y() + std::clamp(y, -kFar, kFar);
     if (screenX == fSettings.x && screenY == fSettings.y)
         return;
     fSettings.x = screenX;
