@@ -282,6 +282,18 @@ TEST_P(ProgramOnSway, DrawsTheCurveAndEndsWithTheCompositor)
     EXPECT_EQ(fWindow.width, 601);
     EXPECT_EQ(fWindow.height, 531);
     EXPECT_NE(Tree().find("\"app_id\": \"whirligram\""), std::string::npos);
+    // In pixels the window is its size times the scale: its last column
+    // and row show its grey, the next ones the desktop.
+    {
+        const test::Screenshot shot = fCompositor->Shot();
+        ASSERT_TRUE(shot.Valid());
+        const int scale = GetParam();
+        const int right = (fWindow.x + 601) * scale, bottom = (fWindow.y + 531) * scale;
+        EXPECT_TRUE(IsCanvasGrey(shot.At(right - 1, (fWindow.y + 520) * scale)));
+        EXPECT_FALSE(IsCanvasGrey(shot.At(right, (fWindow.y + 520) * scale)));
+        EXPECT_TRUE(IsCanvasGrey(shot.At((fWindow.x + 300) * scale, bottom - 1)));
+        EXPECT_FALSE(IsCanvasGrey(shot.At((fWindow.x + 300) * scale, bottom)));
+    }
 
     Click(50, 340);
     int misses = 0;
