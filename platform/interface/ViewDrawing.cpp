@@ -3,6 +3,7 @@
 #include <View.h>
 
 #include "display/Display.h"
+#include "interface/painter/SharedPixels.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"
 #include "kernel/SystemColorMap.h"
@@ -10,6 +11,7 @@
 #include <Bitmap.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <StrokeChain.h>
 #include <Window.h>
 
 #include <cstring>
@@ -111,6 +113,14 @@ void BView::_StrokeLineSlowly(BPoint start, BPoint end, const pattern& p)
 {
     BEGIN_DRAWING();
     canvas->painter.StrokeLine(start, end, p);
+}
+
+void BView::StrokeChain(BStrokeChain* chain, pattern p)
+{
+    BEGIN_DRAWING();
+    BPoint last;
+    if (chain != nullptr && canvas->painter.StrokeChain(*chain, p, &last))
+        fPenLocation = last;
 }
 
 void BView::StrokeLine(BPoint end, pattern p)
@@ -340,13 +350,18 @@ void BView::DragMessage(
                     out[0] = c.blue, out[1] = c.green, out[2] = c.red, out[3] = c.alpha;
                     break;
                 }
-                case B_RGB32:
-                    std::memcpy(out, row + 4 * x, 3);
+                case B_RGB32: {
+                    // Read whole: a drawing may be stroking into the image.
+                    const uint32 value = platform::LoadPixel(row + 4 * x);
+                    std::memcpy(out, &value, 3);
                     out[3] = 255;
                     break;
-                default:
-                    std::memcpy(out, row + 4 * x, 4);
+                }
+                default: {
+                    const uint32 value = platform::LoadPixel(row + 4 * x);
+                    std::memcpy(out, &value, 4);
                     break;
+                }
                 }
             }
         }
