@@ -316,6 +316,15 @@ class ProgramOnTheBus(ProgramTest):
         self.assertTrue(box.queryAction().doAction(0))
         self.assertTrue(wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED)))
 
+    def test_third_gear_enables_its_field_and_says_so(self):
+        self.listen("object:state-changed:enabled")
+        field = self.find("entry", "3rd Gear")
+        self.assertFalse(field.getState().contains(pyatspi.STATE_ENABLED))
+        self.assertTrue(self.find("check box", "Third gear").queryAction().doAction(0))
+        self.assertTrue(wait_for(lambda: ("object:state-changed:enabled", "3rd Gear", 1)
+                                 in self.events, pump=self.pump), self.events)
+        self.assertTrue(field.getState().contains(pyatspi.STATE_ENABLED))
+
     def test_save_shortcut_shows_the_save_panel_in_the_tree(self):
         self.listen("window:create")
         self.click(self.find("image", "Drawing"))
