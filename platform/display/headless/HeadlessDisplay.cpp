@@ -22,7 +22,7 @@ namespace {
 // Read by window threads, which may still be ending theirs when the display
 // goes at the process's exit.
 std::atomic<HeadlessDisplay*> sHeadless { nullptr };
-}
+} // namespace
 
 // HeadlessWindow
 
