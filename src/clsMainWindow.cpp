@@ -581,6 +581,80 @@ void clsMainWindow::WriteWaitingExports()
 
 // #pragma mark - the curve
 
+CurveChain::CurveChain(
+    int main_R, int sub_R, int int_R, int hole_P, int cur_GCD, bool thirdGear, bool fixedAngle)
+    : fRing(thirdGear && main_R - sub_R != 0 ? sub_R : main_R)
+    , fRolling(int_R)
+    , fHole(hole_P)
+    , fEnd(fixedAngle ? 500 : 360 * int_R / cur_GCD)
+    , fOffset(thirdGear ? double(main_R - sub_R) : 0)
+{
+    fStarts.push_back(Sums { 0, 0 });
+}
+
+// One point as TraceCurve computes it, with its running sums.
+inline BPoint CurveChain::_Point(double deg, double third_deg) const
+{
+    double x = 0;
+    double y = 0;
+    double x_mid = 350.0;
+    double y_mid = 250.0;
+    clsMainWindow::function(&x, &y, fRing, fRolling, fHole, deg);
+    if (fOffset != 0) {
+        x_mid = cos(third_deg) * fOffset + 350.0;
+        y_mid = sin(third_deg) * fOffset + 250.0;
+    }
+    x += x_mid;
+    y += y_mid;
+    return BPoint(float(x - 100.0), float(y));
+}
+
+CurveChain::Sums CurveChain::_BlockStart(int32 block)
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    while (fStarts.size() <= size_t(block)) {
+        Sums sums = fStarts.back();
+        // From the point before the last block asked for to the point
+        // before the next; from the first point one step fewer. Past the
+        // end there is nothing to add up.
+        const int32 steps = fStarts.size() == 1 ? kBlockLength - 1 : kBlockLength;
+        if (sums.deg <= fEnd) {
+            for (int32 i = 0; i < steps; i++) {
+                sums.deg += 0.01;
+                if (fOffset != 0)
+                    sums.third_deg -= 0.1;
+            }
+        }
+        fStarts.push_back(sums);
+    }
+    return fStarts[size_t(block)];
+}
+
+int32 CurveChain::BlockPoints(int32 block, BPoint* points)
+{
+    if (block < 0)
+        return 0;
+    const Sums start = _BlockStart(block);
+    double deg = start.deg;
+    double third_deg = start.third_deg;
+    if (deg > fEnd)
+        return 0;
+    points[0] = _Point(deg, third_deg);
+    int32 count = 0;
+    if (block == 0)
+        points[++count] = points[0];
+    deg += 0.01;
+    if (fOffset != 0)
+        third_deg -= 0.1;
+    while (count < kBlockLength && deg <= fEnd) {
+        points[++count] = _Point(deg, third_deg);
+        deg += 0.01;
+        if (fOffset != 0)
+            third_deg -= 0.1;
+    }
+    return count;
+}
+
 int clsMainWindow::GCD(int a, int b)
 {
     const int m = a >= b ? a : b;
@@ -662,9 +736,18 @@ int32 clsMainWindow::DrawImage(clsMainWindow* tis)
         view->SetViewColor(216, 216, 216, 255);
         view->SetHighColor(colour);
         view->SetPenSize(penSize);
-        TraceCurve(tis->main_R, tis->sub_R, tis->int_R, tis->hole_P, tis->cur_GCD, thirdGear,
-            fixedAngle,
-            [view](BPoint from, BPoint to) { view->StrokeLine(from, to, B_SOLID_HIGH); });
+        // A long drawing is computed and drawn on every core the process
+        // may use; a short one costs less than starting the threads would
+        // save.
+        CurveChain chain(
+            tis->main_R, tis->sub_R, tis->int_R, tis->hole_P, tis->cur_GCD, thirdGear, fixedAngle);
+        if (chain.EndBound() >= kChainedFrom) {
+            view->StrokeChain(&chain, B_SOLID_HIGH);
+        } else {
+            TraceCurve(tis->main_R, tis->sub_R, tis->int_R, tis->hole_P, tis->cur_GCD, thirdGear,
+                fixedAngle,
+                [view](BPoint from, BPoint to) { view->StrokeLine(from, to, B_SOLID_HIGH); });
+        }
         view->Sync();
         view->UnlockLooper();
     }

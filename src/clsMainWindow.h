@@ -6,11 +6,13 @@
 #include <OS.h>
 #include <Point.h>
 #include <Rect.h>
+#include <StrokeChain.h>
 #include <View.h>
 #include <Window.h>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class BBitmap;
@@ -91,6 +93,9 @@ public:
         bool thirdGear, bool fixedAngle, Stroke&& stroke);
     // The body of the drawing thread; always returns 0.
     static int32 DrawImage(clsMainWindow* tis);
+    // From this end bound of t on (some 100 points a unit), DrawImage hands
+    // the curve to the image as a CurveChain.
+    static constexpr int kChainedFrom = 1000;
     void SaveImage(BMessage* message);
     // A save ('sfpl') or a drop target's reply (B_COPY_TARGET) that came
     // while a drawing runs: kept, and written once the drawing has ended or
@@ -140,6 +145,41 @@ private:
     // that writes them once it has ended.
     std::vector<std::unique_ptr<BMessage>> waiting_exports;
     BHandler* export_writer;
+};
+
+// CurveChain: the points of one drawing, as TraceCurve walks them, handed to
+// the image a block at a time so that the blocks are computed on several
+// cores at once (BStrokeChain). Every point of a block is computed exactly
+// as TraceCurve computes it, from the running sums of t (and of the third
+// gear's angle) where the block starts; those sums are found by adding the
+// steps block after block, as TraceCurve adds them, the first time a block
+// is asked for (a few microseconds a block under fMutex). Made and owned by
+// the drawing thread; BlockPoints is called from the painter's threads too.
+class CurveChain : public BStrokeChain {
+public:
+    CurveChain(
+        int main_R, int sub_R, int int_R, int hole_P, int cur_GCD, bool thirdGear, bool fixedAngle);
+    int32 BlockPoints(int32 block, BPoint* points) override;
+    // The end bound of t; the chain has about 100 points for each unit.
+    int EndBound() const { return fEnd; }
+
+private:
+    struct Sums {
+        double deg;
+        double third_deg;
+    };
+    BPoint _Point(double deg, double third_deg) const;
+    Sums _BlockStart(int32 block);
+
+    const int fRing; // main_R, or sub_R in the third gear
+    const int fRolling;
+    const int fHole;
+    const int fEnd;
+    const double fOffset;
+    std::mutex fMutex;
+    // The sums at the point before each block (at the first point for
+    // block 0), as far as blocks have been asked for. Guarded by fMutex.
+    std::vector<Sums> fStarts;
 };
 
 // R - r and p are taken as doubles; R * t is formed first and then divided by

@@ -11,6 +11,7 @@
 #include <Bitmap.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <StrokeChain.h>
 #include <Window.h>
 
 #include <cstring>
@@ -112,6 +113,14 @@ void BView::_StrokeLineSlowly(BPoint start, BPoint end, const pattern& p)
 {
     BEGIN_DRAWING();
     canvas->painter.StrokeLine(start, end, p);
+}
+
+void BView::StrokeChain(BStrokeChain* chain, pattern p)
+{
+    BEGIN_DRAWING();
+    BPoint last;
+    if (chain != nullptr && canvas->painter.StrokeChain(*chain, p, &last))
+        fPenLocation = last;
 }
 
 void BView::StrokeLine(BPoint end, pattern p)

@@ -164,7 +164,7 @@ TEST(Canvas, ShowsTheDrawingWhenItEndsAndKeepsTheOldPictureWhenStopped)
     });
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());
-    snooze(100000);
+    snooze(20000);
     program.Handle(STOP_DRAWING);
     ASSERT_TRUE(test::WaitForIdle(program.window));
     int shown = 0;

@@ -1,15 +1,21 @@
 // Drawings through the real "Drawer" thread: the fields it normalises, the
 // pixels it leaves in the image, and how it stops and ends.
 #include "Headless.h"
+#include "interface/painter/Painter.h"
 #include "ProgramHarness.h"
 
 #include <Bitmap.h>
 #include <CheckBox.h>
 #include <OS.h>
 #include <Slider.h>
+#include <TestingSeams.h>
 #include <TextControl.h>
 
+#include <dirent.h>
+
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 using programtest::RunningProgram;
@@ -260,6 +266,127 @@ TEST(Drawing, ColourChosenDuringADrawingAppliesToTheNextOne)
     EXPECT_LT(p.red, 110);
 }
 
+// The picture of one drawing as the curve's lines stroked one by one on one
+// thread, into the cleared image's pixels, with the pen the drawing thread
+// sets: the reference every drawing must match byte for byte.
+std::vector<uint8> OneThreadPicture(const std::vector<uint8>& cleared, int R, int S, int r, int p,
+    bool thirdGear, bool fixedAngle, int pen, rgb_color colour)
+{
+    std::vector<uint8> pixels = cleared;
+    platform::Painter painter;
+    painter.SetTarget(platform::PixelBuffer { pixels.data(), 501, 504, 501 * 4 });
+    painter.SetAntialiasing(true);
+    painter.SetPenSize(float(pen));
+    painter.SetHighColor(colour);
+    clsMainWindow::TraceCurve(R, S, r, p, clsMainWindow::GCD(R, r), thirdGear, fixedAngle,
+        [&painter](BPoint from, BPoint to) { painter.StrokeLine(from, to); });
+    painter.Flush();
+    return pixels;
+}
+
+std::vector<uint8> ImageBytes(RunningProgram& program)
+{
+    const std::vector<Pixel> pixels = ImagePixels(program);
+    std::vector<uint8> bytes(pixels.size() * 4);
+    std::memcpy(bytes.data(), pixels.data(), bytes.size());
+    return bytes;
+}
+
+TEST(Drawing, EveryNumberOfThreadsGivesTheOneThreadPicture)
+{
+    struct Curve {
+        Fields fields;
+        bool thirdGear, fixedAngle;
+    };
+    // The curves the other tests draw: the start-up one, with the fixed
+    // angle off, with the third gear, and the longest.
+    const Curve curves[] = {
+        { kDefaults, false, true },
+        { kDefaults, false, false },
+        { kDefaults, true, true },
+        { kDefaults, true, false },
+        { { "250", "225", "249", "100" }, false, false },
+    };
+    RunningProgram program;
+    program.Handle(MENU_FILE_CLEAR);
+    const std::vector<uint8> cleared = ImageBytes(program);
+    const rgb_color red = program.Locked([](clsMainWindow* w) { return w->Colour; });
+    for (const Curve& curve : curves) {
+        for (int pen : { 1, 10 }) {
+            const std::vector<uint8> reference
+                = OneThreadPicture(cleared, std::stoi(curve.fields.main),
+                    std::stoi(curve.fields.sub), std::stoi(curve.fields.inner),
+                    std::stoi(curve.fields.hole), curve.thirdGear, curve.fixedAngle, pen, red);
+            for (int threads = 1; threads <= 8; threads++) {
+                SCOPED_TRACE(testing::Message()
+                    << curve.fields << (curve.thirdGear ? ", third gear" : "")
+                    << (curve.fixedAngle ? "" : ", fixed angle off") << ", pen " << pen << ", "
+                    << threads << " threads");
+                platform::SetStrokeChainThreads(threads);
+                program.Handle(MENU_FILE_CLEAR);
+                SetFields(program, curve.fields, curve.thirdGear, curve.fixedAngle, pen);
+                ASSERT_TRUE(program.DrawAndWait());
+                const std::vector<uint8> drawn = ImageBytes(program);
+                size_t different = 0;
+                for (size_t i = 0; i < drawn.size(); i += 4)
+                    different += std::memcmp(&drawn[i], &reference[i], 4) != 0 ? 1 : 0;
+                EXPECT_EQ(different, 0u) << "pixels differ from the one-thread picture";
+            }
+        }
+    }
+    platform::SetStrokeChainThreads(0);
+}
+
+// The names of the process's threads, as ps -L shows them.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return names;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    closedir(tasks);
+    return names;
+}
+
+int CountNamed(const std::vector<std::string>& names, const std::string& name)
+{
+    return int(std::count(names.begin(), names.end(), name));
+}
+
+// Only the drawing thread is "Drawer"; the threads that help it draw a long
+// curve are there while it draws and gone once it is done.
+TEST(Drawing, OnlyTheDrawingThreadIsNamedDrawerAndHelpersLeaveWithIt)
+{
+    platform::SetStrokeChainThreads(4);
+    RunningProgram program;
+    SetFields(program, { "250", "225", "249", "100" }, false, false, 10);
+    program.Handle(DRAW_BUTTON);
+    ASSERT_TRUE(program.WaitUntilTracing());
+    snooze(10000);
+    const std::vector<std::string> during = ThreadNames();
+    ASSERT_TRUE(WaitFor(
+        [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
+    // The default drawing, short enough for one call a point, with the
+    // painter's stroke worker where a second core is there.
+    SetFields(program, kDefaults, false, true);
+    ASSERT_TRUE(program.DrawAndWait());
+    const std::vector<std::string> after = ThreadNames();
+    platform::SetStrokeChainThreads(0);
+
+    EXPECT_EQ(CountNamed(during, "Drawer"), 1);
+    EXPECT_EQ(CountNamed(during, "stroke chain"), 3);
+    for (const char* name : { "Drawer", "stroke chain", "stroke raster" })
+        EXPECT_EQ(CountNamed(after, name), 0) << name;
+}
+
 TEST(Drawing, ClearGreysTheWholeImage)
 {
     RunningProgram program;
@@ -305,8 +432,9 @@ TEST(Drawing, ClearRightAfterStopGreysEverything)
         program.Handle(DRAW_BUTTON);
         ASSERT_TRUE(program.WaitUntilTracing());
         // The user's pause before pressing Stop: long enough for many blocks
-        // of strokes to be drawn and some to be waiting.
-        snooze(200000);
+        // of strokes to be drawn and some to be waiting, and well short of
+        // the drawing on every core.
+        snooze(20000);
         program.Handle(STOP_DRAWING);
         program.Handle(MENU_FILE_CLEAR);
 

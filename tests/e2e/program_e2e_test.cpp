@@ -104,6 +104,10 @@ public:
             const rlimit limit { addressSpace, addressSpace };
             if (addressSpace != 0 && setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(126);
+            // Tests here click Stop or close the window into the longest
+            // drawing, which lasts for a few clicks on one core only.
+            if (!test::KeepToOneCore())
+                _exit(126);
             execl(kProgram, kProgram, static_cast<char*>(nullptr));
             _exit(127);
         }

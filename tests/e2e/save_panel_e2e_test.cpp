@@ -105,7 +105,8 @@ protected:
         ASSERT_TRUE(fServer.IsRunning()) << fServer.Error();
         char pattern[] = "/tmp/whirligram-e2e-save-XXXXXX";
         fHome = mkdtemp(pattern);
-        fPid = test::StartProgramInHome(kProgram, fServer.DisplayName(), fHome);
+        // One core: a test here clicks Save and Stop into the longest drawing.
+        fPid = test::StartProgramInHome(kProgram, fServer.DisplayName(), fHome, true);
         ASSERT_GT(fPid, 0) << "the program could not be started";
     }
 

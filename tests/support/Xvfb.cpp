@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -295,11 +296,30 @@ bool WaitForImageFile(
         timeoutMs, 50);
 }
 
-pid_t StartProgramInHome(
-    const std::string& executable, const std::string& display, const std::string& home)
+bool KeepToOneCore()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return false;
+    for (int core = 0; core < CPU_SETSIZE; core++) {
+        if (CPU_ISSET(core, &cores)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            return sched_setaffinity(0, sizeof one, &one) == 0;
+        }
+    }
+    return false;
+}
+
+pid_t StartProgramInHome(const std::string& executable, const std::string& display,
+    const std::string& home, bool oneCore)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (oneCore && !KeepToOneCore())
+            _exit(126);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
         unsetenv("WHIRLIGRAM_DISPLAY");

@@ -75,9 +75,15 @@ std::string RunWithDisplay(
 // Starts the program at `executable` on the display with `home` as its home
 // folder and its standard output and error in home/.out and home/.err, as a
 // user's session would (no in-memory display, the screen's own scale).
-// Returns its process id, -1 when it could not be started.
-pid_t StartProgramInHome(
-    const std::string& executable, const std::string& display, const std::string& home);
+// Returns its process id, -1 when it could not be started. With oneCore it
+// may run on one core only (see KeepToOneCore).
+pid_t StartProgramInHome(const std::string& executable, const std::string& display,
+    const std::string& home, bool oneCore = false);
+// Lets the calling process run on the first core of its affinity mask only,
+// as taskset would: for a program started by a test that clicks into a long
+// drawing at a person's pace, since on every core the longest drawing ends
+// before a second click can reach it. False when the mask cannot be set.
+bool KeepToOneCore();
 // Ends a program started so (a pid of -1 is none) and removes its home.
 void EndProgramInHome(pid_t pid, const std::string& home);
 

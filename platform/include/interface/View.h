@@ -35,6 +35,7 @@
 
 class BBitmap;
 class BMessage;
+class BStrokeChain;
 class BWindow;
 class BLooper;
 
@@ -267,6 +268,10 @@ public:
     void StrokePolygon(
         const BPoint* points, int32 count, bool closed = true, pattern p = B_SOLID_HIGH);
     void FillPolygon(const BPoint* points, int32 count, pattern p = B_SOLID_HIGH);
+    // Strokes every line of the chain (see StrokeChain.h) as StrokeLine
+    // would, one after the other, and moves the pen to the last point. The
+    // layer's own, for drawings of millions of lines.
+    void StrokeChain(BStrokeChain* chain, pattern p = B_SOLID_HIGH);
 
     // Copies the bitmap's pixels: at a point (its top-left), scaled into a
     // rectangle (the whole bitmap), or a source rectangle of the bitmap into

@@ -1,6 +1,8 @@
 // The layer's test seams: switches that make a rare failure happen on
 // demand, so that tests reach the paths that handle it (no memory for a
-// window, no thread to be had, a file panel of another make). They are
+// window, no thread to be had, a file panel of another make), and one that
+// sets what otherwise follows the machine (the threads of a chain of
+// strokes). They are
 // the only functions of the layer that exist for tests alone, and they are
 // all here, so a reader sees at once what a test may bend.
 //
@@ -8,7 +10,8 @@
 // process-wide and thread-safe, fires as often as it says and then is off,
 // and changes nothing until it fires. Each is implemented beside the code
 // it bends (interface/FailureSwitch.cpp, kernel/Thread.cpp,
-// filepanel/FilePanelWindow.cpp, storage/AtomicFileWriter.cpp).
+// filepanel/FilePanelWindow.cpp, storage/AtomicFileWriter.cpp,
+// interface/painter/ChainStroker.cpp).
 #pragma once
 
 #include <SupportDefs.h>
@@ -43,5 +46,10 @@ enum class SaveStep {
     kBeforeReplacing, // the new file has its hidden name; the rename is next
 };
 void SetSaveStepHook(void (*hook)(SaveStep step));
+
+// Chains of strokes (StrokeChain.h) are drawn on count threads, the
+// caller's among them, whatever the cores (1 to 8); 0 goes back to one
+// thread for each core the process may use. Stays until changed.
+void SetStrokeChainThreads(int32 count);
 
 } // namespace platform

@@ -3,9 +3,13 @@
 #include "display/DisplayScale.h"
 #include "interface/painter/Compositing.h"
 #include "interface/painter/StrokeGatherer.h"
+#include "kernel/KillPoint.h"
+
+#include <StrokeChain.h>
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -138,6 +142,69 @@ void Painter::_ChangePattern(const pattern& p)
     fPendingPattern = p;
 }
 
+bool Painter::_BeginStrokes()
+{
+    if (fPending)
+        return true;
+    if (fClipCount == 0 || fTarget.bits == nullptr)
+        return false;
+    if (!fGatherer) {
+        fGatherer = std::make_unique<StrokeGatherer>();
+        fGatherer->SetUseWorker(fStrokeWorker);
+    }
+    fLines = fGatherer->Begin(
+        fTarget.width, fTarget.height, fClipBounds, fPenSize * fScale, fAntialiasing);
+    fLineCount = 0;
+    fQueueLength = fGatherer->QueueLength();
+    // A scaled window's lines come this way, one by one, to be scaled;
+    // a bitmap's (always at scale 1) go straight into the queue.
+    fLineLimit = fScale == 1 ? fQueueLength : 0;
+    fPending = true;
+    return true;
+}
+
+bool Painter::StrokeChain(BStrokeChain& chain, const pattern& p, BPoint* last)
+{
+    uint64 a, b;
+    std::memcpy(&a, p.data, 8);
+    std::memcpy(&b, fPendingPattern.data, 8);
+    if (a != b)
+        _ChangePattern(p);
+    if (fScale != 1 || !_BeginStrokes())
+        return _StrokeChainSlowly(chain, p, last);
+    // The lines queued before go into the mask first: the chain's threads
+    // then have it to themselves.
+    if (fLineCount > 0) {
+        fLines = fGatherer->QueueFull(fLines, fLineCount);
+        fLineCount = 0;
+    }
+    return fGatherer->StrokeChain(chain, fOrigin, last);
+}
+
+bool Painter::_StrokeChainSlowly(BStrokeChain& chain, const pattern& p, BPoint* last)
+{
+    // A scaled window's lines are scaled one by one on the way; nothing to
+    // draw on needs the points all the same, for the pen's last place.
+    const int32 length = BStrokeChain::kBlockLength;
+    std::unique_ptr<BPoint[]> points(new (std::nothrow) BPoint[size_t(length) + 1]);
+    if (points == nullptr)
+        return false;
+    bool any = false;
+    for (int32 block = 0;; block++) {
+        KillPoint();
+        const int32 count = std::min(chain.BlockPoints(block, points.get()), length);
+        if (count <= 0)
+            break;
+        for (int32 i = 1; i <= count; i++)
+            StrokeLine(points[size_t(i) - 1], points[size_t(i)], p);
+        *last = points[size_t(count)];
+        any = true;
+        if (count < length)
+            break;
+    }
+    return any;
+}
+
 void Painter::_StrokeLine(BPoint from, BPoint to, const pattern& p)
 {
     uint64 a, b;
@@ -145,22 +212,8 @@ void Painter::_StrokeLine(BPoint from, BPoint to, const pattern& p)
     std::memcpy(&b, fPendingPattern.data, 8);
     if (a != b)
         _ChangePattern(p);
-    if (!fPending) {
-        if (fClipCount == 0 || fTarget.bits == nullptr)
-            return;
-        if (!fGatherer) {
-            fGatherer = std::make_unique<StrokeGatherer>();
-            fGatherer->SetUseWorker(fStrokeWorker);
-        }
-        fLines = fGatherer->Begin(
-            fTarget.width, fTarget.height, fClipBounds, fPenSize * fScale, fAntialiasing);
-        fLineCount = 0;
-        fQueueLength = fGatherer->QueueLength();
-        // A scaled window's lines come this way, one by one, to be scaled;
-        // a bitmap's (always at scale 1) go straight into the queue.
-        fLineLimit = fScale == 1 ? fQueueLength : 0;
-        fPending = true;
-    }
+    if (!_BeginStrokes())
+        return;
     if (fLineCount == fQueueLength) {
         fLines = fGatherer->QueueFull(fLines, fLineCount);
         fLineCount = 0;

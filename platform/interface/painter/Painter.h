@@ -11,6 +11,7 @@
 #include <vector>
 
 class BFont;
+class BStrokeChain;
 
 namespace platform {
 
@@ -174,6 +175,14 @@ public:
         return true;
     }
 
+    // Every line of the chain (StrokeChain.h), as StrokeLine one by one
+    // would draw them, gathered with the others; a bitmap's chain is drawn
+    // on several threads. Sets *last to the chain's last point; false when
+    // it has none. A kill point: between blocks, and while the chain's
+    // threads finish, a killed caller ends with a prefix of the chain
+    // gathered.
+    bool StrokeChain(BStrokeChain& chain, const pattern& p, BPoint* last);
+
     // Rectangles have inclusive edges; a pen-1 outline lies on the edge pixels.
     void StrokeRect(BRect rect, const pattern& p = B_SOLID_HIGH);
     void FillRect(BRect rect, const pattern& p = B_SOLID_HIGH);
@@ -232,6 +241,9 @@ private:
     void _SetBufferClipping(const IntRect* rects, int32 count);
     void _ChangePattern(const pattern& p);
     void _StrokeLine(BPoint from, BPoint to, const pattern& p);
+    // Makes the gatherer ready for strokes; false when nothing can be drawn.
+    bool _BeginStrokes();
+    bool _StrokeChainSlowly(BStrokeChain& chain, const pattern& p, BPoint* last);
     void _Flush();
 
 public:

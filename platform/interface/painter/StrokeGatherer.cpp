@@ -1,10 +1,15 @@
 #include "interface/painter/StrokeGatherer.h"
 
+#include "interface/painter/ChainStroker.h"
 #include "interface/painter/StrokeRaster.h"
 #include "interface/painter/StrokeWorker.h"
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 
@@ -149,6 +154,40 @@ void StrokeGatherer::_RasteriseRun(const QueuedStroke* strokes, const bool* star
         if (i + half < count)
             _Rasterise(strokes[i + half], startDiscs[i + half]);
     }
+}
+
+bool StrokeGatherer::StrokeChain(BStrokeChain& chain, BPoint origin, BPoint* last)
+{
+    _WaitForWorker();
+    if (fChain == nullptr)
+        fChain = std::make_unique<ChainStroker>(*this);
+    return fChain->Stroke(chain, origin, last);
+}
+
+void StrokeGatherer::MergeFrom(StrokeGatherer& other)
+{
+    const IntRect box = other.fDirty;
+    if (!box.IsValid())
+        return;
+    _Touch(box.left, box.top, box.right, box.bottom);
+    // Rows start on 16-byte boundaries and have slack after the last, and
+    // outside its box the other mask is zero: whole 16-byte groups do.
+    const int32 left = box.left & ~15;
+    for (int32 y = box.top; y <= box.bottom; y++) {
+        uint8* to = Row(y);
+        const uint8* from = other.Row(y);
+        for (int32 x = left; x <= box.right; x += 16) {
+#if defined(__SSE2__)
+            __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(to + x));
+            __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(from + x));
+            _mm_store_si128(reinterpret_cast<__m128i*>(to + x), _mm_max_epu8(a, b));
+#else
+            for (int32 i = 0; i < 16; i++)
+                to[x + i] = std::max(to[x + i], from[x + i]);
+#endif
+        }
+    }
+    other.Clear();
 }
 
 void StrokeGatherer::Clear()

@@ -10,6 +10,7 @@
 
 namespace platform {
 
+class ChainStroker;
 class StrokeWorker;
 
 // The discs stamped for one pen size (StrokeRaster.h).
@@ -71,11 +72,26 @@ public:
     // caches: the worker's entry, and the caller's own way.
     void RasteriseStrokes(const QueuedStroke* strokes, int count);
 
+    // Rasterises a chain of strokes (StrokeChain.h), offset by origin, on
+    // as many threads as pay (ChainStroker.h), after everything queued
+    // before. Returns the chain's last point in *last; false when it has
+    // none. A kill of the calling thread ends it, with a prefix of the
+    // chain in the mask.
+    bool StrokeChain(BStrokeChain& chain, BPoint origin, BPoint* last);
+
     // Distance-squared to coverage, for pens of radius up to a few pixels.
     static constexpr int kTableSize = 4096;
     static constexpr float kLongestStampedStroke2 = 16.0f;
 
 private:
+    friend class ChainStroker;
+    // For a chain's helper: an empty mask, pen and clipping as other's.
+    void BeginLike(const StrokeGatherer& other)
+    {
+        Begin(other.fWidth, other.fHeight, other.fClip, other.fPenSize, other.fAntialias);
+    }
+    // Combines other's mask into this one by maximum and clears other's.
+    void MergeFrom(StrokeGatherer& other);
     void _WaitForWorker();
     void _RasteriseRun(const QueuedStroke* strokes, const bool* startDiscs, int count);
     void _Rasterise(const QueuedStroke& q, bool startDisc)
@@ -172,6 +188,7 @@ private:
 
     bool fUseWorker = false;
     std::unique_ptr<StrokeWorker> fWorker;
+    std::unique_ptr<ChainStroker> fChain; // made by the first chain
 };
 
 } // namespace platform

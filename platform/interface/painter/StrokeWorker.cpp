@@ -1,5 +1,6 @@
 #include "interface/painter/StrokeWorker.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <new>
@@ -14,6 +15,11 @@ StrokeWorker::StrokeWorker(StrokeGatherer& gatherer)
 
 StrokeWorker::~StrokeWorker()
 {
+    _End();
+}
+
+void StrokeWorker::_End()
+{
     if (!fThread.joinable())
         return;
     {
@@ -23,6 +29,7 @@ StrokeWorker::~StrokeWorker()
     fWorkQueued.notify_one();
     // The worker finishes what it was given before it sees fQuit.
     fThread.join();
+    fQuit = false;
 }
 
 QueuedStroke* StrokeWorker::FirstBlock()
@@ -49,9 +56,10 @@ QueuedStroke* StrokeWorker::Submit(QueuedStroke* block, int count)
             fFree[fFreeCount++] = spare;
         }
         try {
-            if (fFreeCount > 0)
+            if (fFreeCount > 0) {
                 fThread = std::thread(&StrokeWorker::_Run, this);
-            else
+                fStarted = true;
+            } else
                 fCannotStart = true;
         } catch (const std::system_error&) {
             fCannotStart = true;
@@ -73,12 +81,16 @@ void StrokeWorker::Wait()
 {
     if (!fThread.joinable())
         return;
-    std::unique_lock<std::mutex> lock(fMutex);
-    fBlockDone.wait(lock, [this] { return fQueueCount == 0 && !fBusy; });
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fBlockDone.wait(lock, [this] { return fQueueCount == 0 && !fBusy; });
+    }
+    _End();
 }
 
 void StrokeWorker::_Run()
 {
+    pthread_setname_np(pthread_self(), "stroke raster");
     std::unique_lock<std::mutex> lock(fMutex);
     for (;;) {
         fWorkQueued.wait(lock, [this] { return fQueueCount > 0 || fQuit; });

@@ -20,10 +20,14 @@ namespace platform {
 // once Wait() has returned the caller owns the mask again.
 //
 // The thread starts with the first full block, so a drawing of fewer strokes
-// than a block never starts one. It is an ordinary thread of the process,
-// not one of the layer's: it never takes a looper lock and cannot be killed,
-// and it always finishes the blocks it was given, so nothing waits on it for
-// long.
+// than a block never starts one, and it ends once Wait() has seen every block
+// in the mask: it is there only while a drawing has blocks for it (named
+// "stroke raster"; a thread made by another inherits that one's name, and
+// the drawing thread's name is the program's). It is an ordinary thread of
+// the process, not one of the layer's: it never takes a looper lock and
+// cannot be killed, and it always finishes the blocks it was given, so
+// nothing waits on it for long. The blocks' memory stays for the next
+// drawing.
 class StrokeWorker {
 public:
     // About a millisecond of rasterising: the handing over costs nothing
@@ -43,10 +47,11 @@ public:
     // waiting while every block is still queued or being rasterised. Where
     // no thread can be started, rasterises the block itself and returns it.
     QueuedStroke* Submit(QueuedStroke* block, int count);
-    // Returns once every block handed over is in the mask.
+    // Returns once every block handed over is in the mask, and ends the
+    // thread.
     void Wait();
-    // True once the thread runs.
-    bool Started() const { return fThread.joinable(); }
+    // True once a block has been rasterised on the thread.
+    bool Started() const { return fStarted; }
 
     // True when more than one core may run this process (an affinity mask,
     // as taskset sets, counts): only then does a worker pay.
@@ -54,6 +59,9 @@ public:
 
 private:
     void _Run();
+    // Lets the thread finish its blocks and joins it; the next Submit starts
+    // another.
+    void _End();
 
     // Blocks to fill ahead while the worker is held up: on a busy machine
     // it loses its core for a few milliseconds now and then, and 16 blocks
@@ -80,6 +88,7 @@ private:
     bool fBusy = false; // the worker holds a block
     bool fQuit = false;
     bool fCannotStart = false;
+    bool fStarted = false;
 
     std::thread fThread;
 };
