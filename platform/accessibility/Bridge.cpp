@@ -247,7 +247,7 @@ std::string Bridge::_PathOfLocked(const Node& node)
     }
     std::string path = std::string(kObjectPathPrefix) + "/" + std::to_string(_IdOf(node));
     if (node.kind == Node::Kind::kRow)
-        path += "_" + std::to_string(node.row);
+        path.append("_").append(std::to_string(node.row));
     return path;
 }
 
