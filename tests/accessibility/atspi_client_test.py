@@ -47,23 +47,38 @@ class Session:
 
     def __init__(self):
         self.processes = []
-        read, write = os.pipe()
-        self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as pipe:
-            number = pipe.readline().strip()
+        number = self.start_server()
         if not number:
             self.close()
             raise RuntimeError("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + number.decode()
+        os.environ["DISPLAY"] = ":" + number
         self.processes.append(subprocess.Popen(
             ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.processes.append(subprocess.Popen(
             [LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL))
+
+    def start_server(self):
+        """Xvfb on the first free display number from :90 up, as the other
+        tests' servers (tests/support/Xvfb.h), away from a user's sessions;
+        its number, or None."""
+        for display in range(90, 490):
+            if os.path.exists(f"/tmp/.X{display}-lock"):
+                continue
+            read, write = os.pipe()
+            server = subprocess.Popen(
+                ["Xvfb", f":{display}", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp"],
+                pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read, "rb") as pipe:
+                number = pipe.readline().strip()
+            if number:
+                self.processes.append(server)
+                return number.decode()
+            # Another server took the number first (or this one failed).
+            server.wait()
+        return None
 
     def close(self):
         for process in reversed(self.processes):

@@ -370,8 +370,13 @@ TEST(Drawing, OnlyTheDrawingThreadIsNamedDrawerAndHelpersLeaveWithIt)
     SetFields(program, { "250", "225", "249", "100" }, false, false, 10);
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());
-    snooze(10000);
-    const std::vector<std::string> during = ThreadNames();
+    // The helpers start as the drawing gets going; a slow build (the thread
+    // sanitizer's) takes longer than a fixed pause to start them all.
+    std::vector<std::string> during;
+    EXPECT_TRUE(WaitFor([&] {
+        during = ThreadNames();
+        return CountNamed(during, "stroke chain") >= 3;
+    }));
     ASSERT_TRUE(WaitFor(
         [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     // The default drawing, short enough for one call a point, with the
