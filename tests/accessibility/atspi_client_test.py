@@ -538,6 +538,18 @@ class ProgramAtOneAndAHalfTheScale(ProgramTest):
         self.assertLess(draw.x + draw.width, canvas.x)
 
 
+class ProgramAskedForTwiceTheScaleOnASmallScreen(ProgramTest):
+    """Asked for two pixels a unit on a screen too small for that, the
+    display settles on less and moves the window inside the screen; clients
+    are still told where it really is."""
+
+    environment = {"WHIRLIGRAM_SCALE": "2"}
+
+    def test_extents_follow_the_window_moved_inside_the_screen(self):
+        window = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((window.x, window.y, window.width, window.height),
+                         self.window_geometry())
+
 class ProgramOnTheMemoryDisplay(ProgramOnTheBus):
     """The same program on the in-memory display: no screen, no keyboard."""
 
