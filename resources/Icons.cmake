@@ -1,7 +1,7 @@
 # The PNG icons of 48 pixels and more, drawn from whirligram.svg at build time
-# by rsvg-convert. The 48-pixel one also goes into the executable's resources
-# (see tools/), so that each window offers it without reading a file; all of
-# them are installed for the desktop's icon theme (see CMakeLists.txt here).
+# by rsvg-convert. The 48-pixel one also goes into the executable as a plain
+# array (see tools/), so that each window offers it without reading a file;
+# all of them are installed for the desktop's icon theme (see CMakeLists.txt here).
 find_program(RSVG_CONVERT rsvg-convert)
 if(NOT RSVG_CONVERT)
   message(FATAL_ERROR

@@ -1,5 +1,6 @@
 // The program's entry point: make the application, run it, report how it went.
 #include "clsApp.h"
+#include "CommandLine.h"
 #include "globals.h"
 
 #include <cstdio>
@@ -7,8 +8,13 @@
 
 int AppReturnValue = 0;
 
-int main(int /*argc*/, char** /*argv*/)
+int main(int argc, char** argv)
 {
+    // --help and --version are answered without a display; with no
+    // arguments the program starts as it always has.
+    const CommandLineResult commandLine = ReadCommandLine(argc, argv, stdout, stderr);
+    if (!commandLine.run)
+        return commandLine.status;
     try {
         new clsApp();
     } catch (const std::bad_alloc&) {

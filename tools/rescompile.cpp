@@ -3,14 +3,18 @@
 //   rescompile [-I FOLDER]... COMMAND ...     files a definition names are looked for
 //                                             beside it, then in each FOLDER in turn
 //                                             (icons drawn at build time)
-//   rescompile append DEFINITION EXECUTABLE   write the resources after the ELF image,
-//                                             replacing any that were there
-//   rescompile link DEFINITION -- LINK COMMAND...
-//                                             run the link command, then append to the
-//                                             file it names after -o (a link launcher)
+//   rescompile source DEFINITION OUTPUT.cpp   a C++ source that puts the resource
+//                                             section into the ELF section .rsrc of
+//                                             the executable it is linked into
+//   rescompile file DEFINITION OUTPUT         the resource section as a file of its own
+//   rescompile icon-source PNG SIZE OUTPUT.cpp
+//                                             a C++ source holding a SIZE x SIZE PNG as
+//                                             a plain array of 0xAARRGGBB values
+//                                             (straight alpha), which registers itself
+//                                             as a window icon of the executable
 //   rescompile png ICON OUTPUT                an icon's pixel grid as a PNG with alpha
 //   rescompile fill DEFINITION TEMPLATE OUTPUT
-//                                             copy TEMPLATE, replacing @VERSION@,
+//                                             copy TEMPLATE, replacing
 //                                             @SIGNATURE@, @SHORT_INFO@, @LONG_INFO@
 //                                             and their _XML forms (escaped for XML)
 //                                             with the application's version record
@@ -23,8 +27,6 @@
 //     version major middle minor variety internal "short" "long"
 //                              a 340-byte version record
 //     icon "file" size         a size x size pixel grid (see below), one byte a pixel
-//     image "file.png" size    a size x size PNG as 0xAARRGGBB values (straight
-//                              alpha), four bytes each, little-endian
 // Numbers may be decimal, 0x hexadecimal, or one of the named constants
 // below. '#' starts a comment; "text" knows \" \\ \n and \t.
 //
@@ -37,13 +39,10 @@
 
 #include <png.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -52,8 +51,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -186,8 +183,8 @@ Icon ReadIcon(const std::string& path)
     return icon;
 }
 
-// A PNG's pixels as the little-endian 0xAARRGGBB words the display takes.
-std::vector<uint8> ReadPngPixels(const std::string& path, int size)
+// A PNG's pixels as the 0xAARRGGBB words the display takes.
+std::vector<uint32> ReadPngPixels(const std::string& path, int size)
 {
     png_image image {};
     image.version = PNG_IMAGE_VERSION;
@@ -197,8 +194,8 @@ std::vector<uint8> ReadPngPixels(const std::string& path, int size)
         png_image_free(&image);
         Fail(path, "is not " + std::to_string(size) + " x " + std::to_string(size));
     }
-    image.format = PNG_FORMAT_BGRA; // B, G, R, A in memory: 0xAARRGGBB little-endian
-    std::vector<uint8> pixels(PNG_IMAGE_SIZE(image));
+    image.format = PNG_FORMAT_BGRA; // B, G, R, A in memory: 0xAARRGGBB on this machine
+    std::vector<uint32> pixels(size_t(size) * size_t(size));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
         Fail(path, image.message);
     return pixels;
@@ -424,7 +421,7 @@ Definition ReadDefinition(const std::string& path)
         for (Token item = lexer.Next(); item.kind != Token::Close; item = lexer.Next()) {
             std::string where = lexer.Where(item.line);
             if (item.kind != Token::Word)
-                Fail(where, "expected string, uint32, version, icon, image or '}'");
+                Fail(where, "expected string, uint32, version, icon or '}'");
             if (item.text == "string") {
                 std::string text = expect(Token::Text, "a quoted text").text;
                 entry.data.insert(entry.data.end(), text.begin(), text.end());
@@ -452,13 +449,6 @@ Definition ReadDefinition(const std::string& path)
                     Fail(where,
                         file + " is not " + std::to_string(size) + " x " + std::to_string(size));
                 entry.data.insert(entry.data.end(), icon.pixels.begin(), icon.pixels.end());
-            } else if (item.text == "image") {
-                std::string file = expect(Token::Text, "the PNG file in quotes").text;
-                uint32 size = number();
-                if (size < 1 || size > 256)
-                    Fail(where, "an image is 1 to 256 pixels wide");
-                std::vector<uint8> pixels = ReadPngPixels(FindFile(path, file), int(size));
-                entry.data.insert(entry.data.end(), pixels.begin(), pixels.end());
             } else {
                 Fail(where, "unknown item '" + item.text + "'");
             }
@@ -474,54 +464,81 @@ Definition ReadDefinition(const std::string& path)
 
 // --- Files ---------------------------------------------------------------------------------
 
-void WriteAll(int fd, const std::vector<uint8>& bytes, const std::string& path)
+void WriteText(const std::string& path, const std::string& text)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail(path, std::strerror(errno));
-        done += size_t(n);
-    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        Fail(path, "could not write");
 }
 
-void AppendToExecutable(const Definition& definition, const std::string& path)
+// The bytes as the body of a C++ array, sixteen to a line.
+std::string ArrayBody(const std::vector<uint8>& bytes)
 {
-    int fd = ::open(path.c_str(), O_RDWR);
-    if (fd < 0)
-        Fail(path, std::strerror(errno));
-    struct stat status;
-    if (::fstat(fd, &status) != 0)
-        Fail(path, std::strerror(errno));
-    auto readAt = [fd](uint64 offset, void* buffer, size_t size) -> status_t {
-        size_t done = 0;
-        while (done < size) {
-            ssize_t n
-                = ::pread(fd, static_cast<char*>(buffer) + done, size - done, off_t(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return B_IO_ERROR;
-            done += size_t(n);
-        }
-        return B_OK;
-    };
-    uint64 imageEnd = 0;
-    if (platform::ElfImageEnd(readAt, uint64(status.st_size), &imageEnd) != B_OK)
-        Fail(path, "not a complete little-endian ELF file");
-    // Whatever followed the image (resources of an earlier run) goes.
-    uint64 start = (imageEnd + platform::kResourceAlignment - 1) / platform::kResourceAlignment
-        * platform::kResourceAlignment;
-    std::vector<uint8> bytes(start - imageEnd, 0);
+    std::string out;
+    char number[8];
+    for (size_t i = 0; i < bytes.size(); i++) {
+        std::snprintf(number, sizeof(number), "0x%02x,", bytes[i]);
+        out += i % 16 == 0 ? "\n    " : " ";
+        out += number;
+    }
+    return out + "\n";
+}
+
+// The resource section in the read-only ELF section .rsrc of whatever links
+// the source. "used" keeps the compiler from dropping an array that no code
+// names; the readers find it by the section's name in the file.
+void WriteSectionSource(const Definition& definition, const std::string& path)
+{
     std::vector<uint8> section = platform::EncodeResourceSection(definition.entries);
-    bytes.insert(bytes.end(), section.begin(), section.end());
-    if (::ftruncate(fd, off_t(imageEnd)) != 0 || ::lseek(fd, off_t(imageEnd), SEEK_SET) < 0)
-        Fail(path, std::strerror(errno));
-    WriteAll(fd, bytes, path);
-    if (::close(fd) != 0)
-        Fail(path, std::strerror(errno));
+    WriteText(path,
+        "// Made by rescompile: the resources of the executable this is linked into.\n"
+        "alignas("
+            + std::to_string(platform::kResourceAlignment) + ") __attribute__((used, section(\""
+            + platform::kResourceElfSection
+            + "\"))) static const unsigned char kCarriedResources[] = {" + ArrayBody(section)
+            + "};\n");
+}
+
+void WriteSectionFile(const Definition& definition, const std::string& path)
+{
+    std::vector<uint8> section = platform::EncodeResourceSection(definition.entries);
+    WriteText(path, std::string(section.begin(), section.end()));
+}
+
+// A full-colour window icon as a plain array that registers itself with
+// the platform before main() runs.
+void WriteIconSource(
+    const std::string& pngPath, const std::string& sizeText, const std::string& path)
+{
+    int size = 0;
+    try {
+        size = std::stoi(sizeText);
+    } catch (const std::exception&) {
+    }
+    if (size < 1 || size > 256)
+        Fail(sizeText, "an icon is 1 to 256 pixels wide");
+    std::vector<uint32> pixels = ReadPngPixels(pngPath, size);
+    std::string body;
+    char number[16];
+    for (size_t i = 0; i < pixels.size(); i++) {
+        std::snprintf(number, sizeof(number), "0x%08" PRIx32 ",", pixels[i]);
+        body += i % 8 == 0 ? "\n    " : " ";
+        body += number;
+    }
+    const std::string edge = std::to_string(size);
+    WriteText(path,
+        "// Made by rescompile from a PNG: a window icon of " + edge + " x " + edge
+            + " pixels, 0xAARRGGBB.\n"
+              "#include \"storage/ResourcesOwnIcon.h\"\n\n"
+              "namespace {\n\n"
+              "const uint32 kPixels["
+            + edge + " * " + edge + "] = {" + body
+            + "\n};\n\n"
+              "const platform::BuiltInIcon kIcon("
+            + edge
+            + ", kPixels);\n\n"
+              "} // namespace\n");
 }
 
 std::string EscapeXml(const std::string& text)
@@ -553,10 +570,10 @@ void Fill(const Definition& definition, const std::string& templatePath, const s
     if (definition.versions.empty() || definition.signature.empty())
         Fail(templatePath, "the definition has no version record or no signature");
     const VersionRecord& app = definition.versions.front();
-    std::string version = std::to_string(app.numbers[0]) + "." + std::to_string(app.numbers[1])
-        + "." + std::to_string(app.numbers[2]);
+    // No @VERSION@: the record's numbers are the application's own version
+    // record, not the release that software centres show (the build gives
+    // that from the project's version).
     const std::pair<std::string, std::string> replacements[] = {
-        { "@VERSION@", version },
         { "@SIGNATURE@", definition.signature },
         { "@SHORT_INFO_XML@", EscapeXml(app.shortInfo) },
         { "@LONG_INFO_XML@", EscapeXml(app.longInfo) },
@@ -569,44 +586,15 @@ void Fill(const Definition& definition, const std::string& templatePath, const s
              at = text.find(key, at + value.size()))
             text.replace(at, key.size(), value);
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-        Fail(path, "could not write");
-}
-
-// Runs the linker, then gives the executable it made its resources, so that
-// no build ever leaves an executable without them.
-int LinkThenAppend(const std::string& definitionPath, int argc, char** argv)
-{
-    Definition definition = ReadDefinition(definitionPath);
-    std::string output;
-    for (int i = 0; i + 1 < argc; i++) {
-        if (std::strcmp(argv[i], "-o") == 0)
-            output = argv[i + 1];
-    }
-    if (argc == 0 || output.empty())
-        Fail("link", "the link command names no output after -o");
-    pid_t child;
-    int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ);
-    if (error != 0)
-        Fail(argv[0], std::strerror(error));
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            Fail(argv[0], std::strerror(errno));
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    AppendToExecutable(definition, output);
-    return 0;
+    WriteText(path, text);
 }
 
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: rescompile [-I FOLDER]... append DEFINITION EXECUTABLE\n"
-        "       rescompile [-I FOLDER]... link DEFINITION -- LINK COMMAND...\n"
+        "usage: rescompile [-I FOLDER]... source DEFINITION OUTPUT.cpp\n"
+        "       rescompile [-I FOLDER]... file DEFINITION OUTPUT\n"
+        "       rescompile icon-source PNG SIZE OUTPUT.cpp\n"
         "       rescompile png ICON OUTPUT\n"
         "       rescompile [-I FOLDER]... fill DEFINITION TEMPLATE OUTPUT\n");
     return 2;
@@ -626,10 +614,12 @@ int main(int argc, char** argv)
         return Usage();
     std::string command = argv[1];
     try {
-        if (command == "link" && argc >= 5 && std::strcmp(argv[3], "--") == 0)
-            return LinkThenAppend(argv[2], argc - 4, argv + 4);
-        if (command == "append" && argc == 4)
-            AppendToExecutable(ReadDefinition(argv[2]), argv[3]);
+        if (command == "source" && argc == 4)
+            WriteSectionSource(ReadDefinition(argv[2]), argv[3]);
+        else if (command == "file" && argc == 4)
+            WriteSectionFile(ReadDefinition(argv[2]), argv[3]);
+        else if (command == "icon-source" && argc == 5)
+            WriteIconSource(argv[2], argv[3], argv[4]);
         else if (command == "png" && argc == 4)
             WritePng(ReadIcon(argv[2]), argv[3]);
         else if (command == "fill" && argc == 5)

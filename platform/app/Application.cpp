@@ -3,6 +3,7 @@
 #include <MessageRunner.h>
 
 #include "app/LooperRecord.h"
+#include "app/QuitOnSignals.h"
 #include "app/WindowList.h"
 #include "kernel/OutOfMemory.h"
 
@@ -46,11 +47,13 @@ void BApplication::Init(const char* signature, status_t* error)
     if (be_app == nullptr) {
         be_app = this;
         be_app_messenger = BMessenger(this);
+        fQuitOnSignals = std::make_unique<platform::QuitOnSignals>(this);
     }
 }
 
 BApplication::~BApplication()
 {
+    fQuitOnSignals.reset();
     fPulseRunner.reset();
     if (be_app == this) {
         be_app = nullptr;

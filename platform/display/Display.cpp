@@ -7,25 +7,64 @@
 
 namespace platform {
 
+#ifndef WHIRLIGRAM_HAVE_WAYLAND
+std::unique_ptr<Display> CreateWaylandDisplay(bool, std::string* why)
+{
+    if (why != nullptr)
+        *why = "this build has no Wayland display";
+    return nullptr;
+}
+#endif
+
 namespace {
 
 std::once_flag sDisplayOnce;
 std::unique_ptr<Display> sDisplay;
 std::string sDisplayError;
 
+std::string Reason(const std::string& why)
+{
+    return why.empty() ? std::string("unknown error") : why;
+}
+
 void MakeChosenDisplay()
 {
-    const char* choice = std::getenv("WHIRLIGRAM_DISPLAY");
-    if (choice != nullptr && std::strcmp(choice, "headless") == 0) {
+    const char* choiceText = std::getenv("WHIRLIGRAM_DISPLAY");
+    const DisplayChoice choice = ChooseDisplay(choiceText, std::getenv("WAYLAND_DISPLAY"));
+    std::string why;
+    switch (choice) {
+    case DisplayChoice::kHeadless:
         sDisplay = CreateHeadlessDisplay();
         if (!sDisplay)
-            sDisplayError = "the headless display could not be made";
+            sDisplayError = "cannot make the headless display";
+        return;
+    case DisplayChoice::kX11:
+        sDisplay = CreateX11Display(&why);
+        if (!sDisplay)
+            sDisplayError = "cannot open the X display: " + Reason(why);
+        return;
+    case DisplayChoice::kWayland:
+        sDisplay = CreateWaylandDisplay(true, &why);
+        if (!sDisplay)
+            sDisplayError = "cannot open the Wayland display: " + Reason(why);
+        return;
+    case DisplayChoice::kWaylandElseX11: {
+        std::string waylandWhy = "WAYLAND_DISPLAY is not set";
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland != nullptr && *wayland != '\0') {
+            sDisplay = CreateWaylandDisplay(false, &why);
+            if (sDisplay)
+                return;
+            waylandWhy = Reason(why);
+        }
+        why.clear();
+        sDisplay = CreateX11Display(&why);
+        if (!sDisplay)
+            sDisplayError
+                = "cannot open a Wayland or X display: " + waylandWhy + "; " + Reason(why);
         return;
     }
-    std::string why;
-    sDisplay = CreateX11Display(&why);
-    if (!sDisplay)
-        sDisplayError = why.empty() ? std::string("unknown error") : why;
+    }
 }
 
 void MakeDisplay()
@@ -36,11 +75,25 @@ void MakeDisplay()
         MakeChosenDisplay();
     } catch (const std::bad_alloc&) {
         sDisplay.reset();
-        sDisplayError = "out of memory";
+        sDisplayError = "cannot open a display: out of memory";
     }
 }
 
 } // namespace
+
+DisplayChoice ChooseDisplay(const char* variable, const char* waylandDisplay)
+{
+    if (variable != nullptr) {
+        if (std::strcmp(variable, "headless") == 0)
+            return DisplayChoice::kHeadless;
+        if (std::strcmp(variable, "x11") == 0)
+            return DisplayChoice::kX11;
+        if (std::strcmp(variable, "wayland") == 0)
+            return DisplayChoice::kWayland;
+    }
+    return waylandDisplay != nullptr && *waylandDisplay != '\0' ? DisplayChoice::kWaylandElseX11
+                                                                : DisplayChoice::kX11;
+}
 
 Display* GetDisplay(std::string* why)
 {

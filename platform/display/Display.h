@@ -2,14 +2,17 @@
 //
 // A Display makes native windows and carries everything between them and
 // the kit: pixels one way, input the other. The kit above knows nothing of
-// X11; the X11 display (display/x11/) and the in-memory display for tests
-// (display/headless/) are the two implementations. There is one display per
-// process, made on first use by GetDisplay() and chosen by the environment
-// variable WHIRLIGRAM_DISPLAY: "headless" gives the in-memory display,
-// anything else (or nothing) X11. When no display can be reached, the
-// first BWindow to be made prints "cannot open the X display: <why>" on
-// standard error and ends the process with status 1 (BApplication itself
-// needs no display, so a program without windows still runs).
+// X11 or Wayland; the X11 display (display/x11/), the Wayland display
+// (display/wayland/, in builds that found its libraries) and the in-memory
+// display for tests (display/headless/) are the implementations. There is
+// one display per process, made on first use by GetDisplay(): on Wayland
+// when WAYLAND_DISPLAY names a compositor that answers, else on X11; the
+// environment variable WHIRLIGRAM_DISPLAY ("x11", "wayland", "headless")
+// forces one. When no display can be reached, the first BWindow to be made
+// prints why on standard error ("cannot open a Wayland or X display: ...")
+// and ends the process with status 1 (BApplication itself needs no display,
+// so a program without windows still runs). Losing the display later ends
+// the process the same way, with status 1.
 //
 // Threads. Every call may come from any thread, usually a window's thread
 // holding that window's lock; a display never takes a looper lock itself
@@ -182,29 +185,48 @@ public:
     virtual status_t StartDrag(DragRequest request) = 0;
 
     virtual status_t SetClipboardText(Selection which, const std::string& text) = 0;
-    // B_OK with the text, or an error when nobody owns the selection.
-    virtual status_t GetClipboardText(Selection which, std::string* text) = 0;
+    // B_OK with the text, or an error when nobody owns the selection. At
+    // most maxBytes bytes of it are read (the last character may be cut):
+    // the rest never reaches this process.
+    virtual status_t GetClipboardText(Selection which, std::string* text, size_t maxBytes) = 0;
 
     // The screen in pixels: (0, 0, width - 1, height - 1).
     virtual BRect ScreenFrame() = 0;
     // The modifier keys held now, as last seen (modifiers()).
     virtual uint32 Modifiers() = 0;
 
+    // Fixes the scale for the display's life at the first call; the kit
+    // makes it with the size in units of its first window, the program's
+    // main window, so that a display may take a smaller scale than it would
+    // at which that window fits the screen (DisplayScale.h). Later calls do
+    // nothing.
+    virtual void SettleScale(int32 /*width*/, int32 /*height*/) { }
+
     // Screen pixels a unit takes (DisplayScale.h), fixed for the display's
-    // life. Everything this seam carries is in units (window places and
-    // sizes, limits, pointer positions, the screen frame) except the pixels
-    // themselves: a window's backing store is its size in units times the
-    // scale (by ScaledEdge), and dirty areas are in its pixels.
+    // life (once SettleScale has been called). Everything this seam carries is in units (window
+    // places and sizes, limits, pointer positions, the screen frame) except the pixels themselves:
+    // a window's backing store is its size in units times the scale (by ScaledEdge), and dirty
+    // areas are in its pixels.
     virtual float Scale() const { return 1; }
 };
 
+enum class DisplayChoice { kX11, kWayland, kWaylandElseX11, kHeadless };
+
+// Which display the variables ask for: WHIRLIGRAM_DISPLAY's value (may be
+// null), else Wayland first when WAYLAND_DISPLAY names a compositor.
+DisplayChoice ChooseDisplay(const char* variable, const char* waylandDisplay);
+
 // The display of this process, made on first use; null when none can be
-// reached, with the reason in *why (may be null). Thread-safe.
+// reached, with the whole message in *why (may be null). Thread-safe.
 Display* GetDisplay(std::string* why = nullptr);
 
 // Made by display/x11/, which every build has (X11 is a required
 // dependency); null, with the reason in *why, when no X server answers.
 std::unique_ptr<Display> CreateX11Display(std::string* why);
+// Made by display/wayland/: on the compositor WAYLAND_DISPLAY names (or,
+// when required, the default one); null, with the reason in *why, when none
+// answers or the build has no Wayland display.
+std::unique_ptr<Display> CreateWaylandDisplay(bool required, std::string* why);
 // Made by display/headless/.
 std::unique_ptr<Display> CreateHeadlessDisplay();
 

@@ -1,5 +1,6 @@
 #include "display/DisplayScale.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,25 @@ float ScaleFromVariable(const char* value)
         return 0;
     double scale = NumberOf(value);
     return scale > 0 ? Quantized(scale) : 0;
+}
+
+float LargestFittingScale(float asked, int32 width, int32 height, int32 areaWidth, int32 areaHeight)
+{
+    for (float scale = Quantized(asked); scale > kMinimumScale; scale -= 0.25f) {
+        if (ScaledEdge(float(width) + kFrameAllowanceWidth, scale) <= areaWidth
+            && ScaledEdge(float(height) + kFrameAllowanceHeight, scale) <= areaHeight)
+            return scale;
+    }
+    return kMinimumScale;
+}
+
+int32 KeptInside(int32 start, int32 length, int32 areaStart, int32 areaLength)
+{
+    // In 64 bits: the values may come from another client.
+    const int64 end = int64(areaStart) + areaLength;
+    if (int64(start) + length > end)
+        start = int32(std::max<int64>(end - length, areaStart));
+    return std::max(start, areaStart);
 }
 
 float ChooseScale(const char* resources, const char* variable)

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -99,12 +100,17 @@ bool MakeFolders(const std::string& path)
 
 } // namespace
 
-std::string DragFileStore::BaseFolder()
+int DragFileStore::OpenBase(std::string* path)
 {
+    // The runtime folder, which the session makes for this user alone.
     if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        struct stat info;
-        if (stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid())
-            return runtime;
+        int fd = open(runtime, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && IsPrivateFolder(fd)) {
+            *path = runtime;
+            return fd;
+        }
+        if (fd >= 0)
+            close(fd);
     }
     std::string cache;
     if (const char* home = getenv("XDG_CACHE_HOME"); home && home[0] == '/')
@@ -113,59 +119,120 @@ std::string DragFileStore::BaseFolder()
         cache = std::string(user) + "/.cache";
     else
         cache = "/tmp";
-    return cache + "/whirligram";
+    // The cache folder itself may be a link: that is its user's choice. Its
+    // whirligram folder is ours alone, or it is not used.
+    static_cast<void>(MakeFolders(cache));
+    int parent = open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return -1;
+    if (mkdirat(parent, "whirligram", 0700) != 0 && errno != EEXIST) {
+        close(parent);
+        return -1;
+    }
+    int fd = openat(parent, "whirligram", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(parent);
+    if (fd >= 0 && IsPrivateFolder(fd)) {
+        *path = (cache == "/" ? "" : cache) + "/whirligram";
+        return fd;
+    }
+    if (fd >= 0)
+        close(fd);
+    return -1;
 }
 
 status_t DragFileStore::Open()
 {
     if (fFolderFd >= 0)
         return B_OK;
-    const std::string base = BaseFolder();
-    if (!MakeFolders(base))
-        return platform_status_from_errno(errno);
-    int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (baseFd < 0)
-        return platform_status_from_errno(errno);
-    RemoveStaleFolders(baseFd);
-
-    const std::string name = kPrefix + std::to_string(getpid());
-    status_t status = B_OK;
-    if (mkdirat(baseFd, name.c_str(), 0700) != 0 && errno != EEXIST)
-        status = platform_status_from_errno(errno);
-    int fd = status == B_OK
-        ? openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-        : -1;
-    if (status == B_OK && fd < 0)
-        status = platform_status_from_errno(errno);
-    close(baseFd);
-    if (status != B_OK)
-        return status;
-    if (!IsPrivateFolder(fd)) {
+    std::string base;
+    int fd = -1;
+    std::string folder;
+    if (int baseFd = OpenBase(&base); baseFd >= 0) {
+        RemoveStaleFolders(baseFd);
+        const std::string name = kPrefix + std::to_string(getpid());
+        if (mkdirat(baseFd, name.c_str(), 0700) == 0 || errno == EEXIST)
+            fd = openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(baseFd);
         // Left by an earlier process of this number, or not ours at all.
         struct stat info;
-        if (fstat(fd, &info) != 0 || info.st_uid != geteuid() || fchmod(fd, 0700) != 0) {
+        if (fd >= 0 && !IsPrivateFolder(fd)
+            && (fstat(fd, &info) != 0 || info.st_uid != geteuid() || fchmod(fd, 0700) != 0)) {
             close(fd);
-            return B_PERMISSION_DENIED;
+            fd = -1;
         }
+        if (fd >= 0)
+            folder = base + "/" + name;
+    }
+    if (fd < 0) {
+        // No base folder of ours: a folder of its own, new, in /tmp.
+        char pattern[] = "/tmp/whirligram-XXXXXX";
+        if (!mkdtemp(pattern))
+            return platform_status_from_errno(errno);
+        fd = open(pattern, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || !IsPrivateFolder(fd)) {
+            const status_t status
+                = fd < 0 ? platform_status_from_errno(errno) : B_PERMISSION_DENIED;
+            if (fd >= 0)
+                close(fd);
+            rmdir(pattern);
+            return status;
+        }
+        folder = pattern;
     }
     EmptyFolder(fd);
     fFolderFd = fd;
-    fFolder = base + "/" + name;
+    fFolder = folder;
+    // The folder itself, whatever becomes of its path.
+    fWritePath = "/proc/self/fd/" + std::to_string(fd);
+    struct stat open, through;
+    if (fstat(fd, &open) != 0 || stat(fWritePath.c_str(), &through) != 0
+        || open.st_dev != through.st_dev || open.st_ino != through.st_ino)
+        fWritePath = fFolder;
     return B_OK;
 }
 
-void DragFileStore::Clear()
+std::string DragFileStore::NewFileName(const std::string& clipName)
 {
-    if (fFolderFd >= 0) {
-        EmptyFolder(fFolderFd);
-        return;
+    // The time says which drag it was, the count tells drags of the same
+    // second apart.
+    char stamp[32] = "";
+    const time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local))
+        strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+    int count = stamp == fLastStamp ? fSameStampCount + 1 : 1;
+    std::string name;
+    for (;; count++) {
+        name = clipName + " " + stamp + (count > 1 ? " " + std::to_string(count) : "") + ".tga";
+        struct stat info;
+        if (fFolderFd < 0 || count > 1000
+            || (fstatat(fFolderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+                && errno == ENOENT))
+            break;
     }
+    fLastStamp = stamp;
+    fSameStampCount = count;
+    return name;
+}
+
+void DragFileStore::Keep(const std::string& name)
+{
+    fKept.push_back(name);
+    while (fKept.size() > kKeptFiles) {
+        if (fFolderFd >= 0)
+            unlinkat(fFolderFd, fKept.front().c_str(), 0);
+        fKept.pop_front();
+    }
+}
+
+void DragFileStore::RemoveLeftovers()
+{
     // Before this run needs a folder, what ended runs left still goes.
-    if (fStaleRemoved)
+    if (fFolderFd >= 0 || fStaleRemoved)
         return;
     fStaleRemoved = true;
-    int baseFd = open(BaseFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (baseFd >= 0) {
+    std::string base;
+    if (int baseFd = OpenBase(&base); baseFd >= 0) {
         RemoveStaleFolders(baseFd);
         close(baseFd);
     }

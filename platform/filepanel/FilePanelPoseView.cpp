@@ -1,5 +1,6 @@
 #include "filepanel/FilePanelPoseView.h"
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/ControlLook.h"
 
 #include <Font.h>
@@ -65,6 +66,8 @@ void FilePanelPoseView::SetEntries(std::vector<PoseEntry> entries)
     std::sort(entries.begin(), entries.end(), NameBefore);
     fEntries = std::move(entries);
     fSelection = -1;
+    if (auto* observer = CurrentAccessibilityObserver())
+        observer->ViewChanged(this, AccessibleChange::kChildren);
     fContentWidth = 0;
     ScrollTo(0, 0);
     _MeasureVisibleRows();
@@ -117,6 +120,8 @@ void FilePanelPoseView::Select(int32 index)
         Invalidate(RowFrame(fSelection));
         _ScrollToRow(fSelection);
     }
+    if (auto* observer = CurrentAccessibilityObserver())
+        observer->ViewChanged(this, AccessibleChange::kSelection);
     if (onSelect)
         onSelect(fSelection);
 }

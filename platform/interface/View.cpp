@@ -2,6 +2,7 @@
 // ViewDrawing.cpp, input routing in WindowInput.cpp.
 #include <View.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
@@ -55,6 +56,8 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 
 BView::~BView()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     if (fParent != nullptr)
         fParent->RemoveChild(this);
     else if (fCanvas != nullptr)
@@ -118,9 +121,16 @@ void BView::MakeFocus(bool focus)
         if (old != nullptr)
             old->MakeFocus(false);
         Invalidate();
+        if (auto* observer = platform::CurrentAccessibilityObserver()) {
+            if (old != nullptr)
+                observer->ViewChanged(old, platform::AccessibleChange::kUnfocused);
+            observer->ViewChanged(this, platform::AccessibleChange::kFocused);
+        }
     } else if (fWindow->fFocus == this) {
         fWindow->fFocus = nullptr;
         Invalidate();
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->ViewChanged(this, platform::AccessibleChange::kUnfocused);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/WindowList.h"
 #include "display/Display.h"
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
@@ -152,7 +153,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     platform::Display* display = platform::GetDisplay(&why);
     if (display == nullptr) {
         // Nothing can be shown: say so once and end the program.
-        std::fprintf(stderr, "cannot open the X display: %s\n", why.c_str());
+        std::fprintf(stderr, "%s\n", why.c_str());
         std::fflush(stderr);
         std::_Exit(EXIT_FAILURE);
     }
@@ -172,6 +173,7 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
     fCanvas = std::make_unique<platform::ViewCanvas>();
     const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
+    display->SettleScale(width, height);
     fCanvas->SetBackingStore(width, height, display->Scale());
 
     // The layer's own root of the tree; not a view the program sees.
@@ -194,6 +196,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
 
 BWindow::~BWindow()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     if (fTopView != nullptr) {
         fTopView->_CallDetached();
         delete fTopView;
@@ -218,6 +222,13 @@ void BWindow::LoopEnding()
 
 void BWindow::Quit()
 {
+    // Off the screen before the window that gets the keyboard back asks for
+    // it: the window manager would otherwise pick a window of its own
+    // choice when this one goes.
+    if (fActive && !IsHidden() && fNative != nullptr) {
+        fNative->Hide();
+        _GiveFocusBack();
+    }
     BLooper::Quit();
 }
 
@@ -261,8 +272,13 @@ void BWindow::Show()
         }
         fThreadStarted = true;
         _UpdatePulse();
-        if (Run() < B_OK)
+        if (Run() < B_OK) {
             fThreadStarted = false;
+            return;
+        }
+        platform::StartAccessibilityOnce();
+        if (auto* observer = platform::CurrentAccessibilityObserver(); observer && !IsHidden())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
         return;
     }
     if (!Lock())
@@ -271,6 +287,8 @@ void BWindow::Show()
         if (fNative != nullptr)
             fNative->Show();
         _Invalidate(Bounds());
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kShown);
     }
     Unlock();
 }
@@ -284,8 +302,31 @@ void BWindow::Hide()
         if (fNative != nullptr)
             fNative->Hide();
         _HandDialogsOn();
+        if (fActive)
+            _GiveFocusBack();
+        if (auto* observer = platform::CurrentAccessibilityObserver())
+            observer->WindowChanged(this, platform::AccessibleChange::kHidden);
     }
     Unlock();
+}
+
+void BWindow::_GiveFocusBack()
+{
+    // Posted, not done here: the window that gets it may be the one whose
+    // thread waits for this one (an alert's Go()) with its lock held.
+    // Asked after this window's unmapping, in the display's order, so the
+    // window manager has moved the focus away by itself before it hears
+    // where it should go.
+    const BMessenger self(this);
+    if (fFocusReturn.IsValid() && fFocusReturn != self) {
+        {
+            std::lock_guard<std::mutex> guard(sActiveLock);
+            if (sActiveWindow == self)
+                sActiveWindow = fFocusReturn;
+        }
+        fFocusReturn.SendMessage(platform::kMsgActivateWindow);
+    }
+    fFocusReturn = BMessenger();
 }
 
 void BWindow::_HandDialogsOn()
@@ -450,6 +491,8 @@ void BWindow::SetTitle(const char* title)
     fTitle = title != nullptr ? title : "";
     if (fNative != nullptr)
         fNative->SetTitle(fTitle);
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->WindowChanged(this, platform::AccessibleChange::kLabel);
 }
 
 status_t BWindow::SetLook(window_look look)
@@ -509,8 +552,15 @@ void BWindow::_NoteActivation(bool active)
     // Kept when the window loses the focus to another program: a dialog
     // shown then still belongs to it.
     std::lock_guard<std::mutex> guard(sActiveLock);
-    if (active)
-        sActiveWindow = BMessenger(this);
+    if (!active)
+        return;
+    // The window the keyboard came from, to give it back to. A window that
+    // gets it back from a closing one finds itself named here already
+    // (below), and keeps what it had.
+    const BMessenger self(this);
+    if (sActiveWindow.IsValid() && sActiveWindow != self)
+        fFocusReturn = sActiveWindow;
+    sActiveWindow = self;
 }
 
 void BWindow::_AttachToOwner()
@@ -518,17 +568,13 @@ void BWindow::_AttachToOwner()
     if (fFeel == B_POPUP_MENU_WINDOW_FEEL || fLook == B_BORDERED_WINDOW_LOOK
         || fLook == B_NO_BORDER_WINDOW_LOOK)
         return;
-    if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK) {
-        // A dialog that nobody placed belongs to the window the user was in
-        // (asked before this window takes the focus from it).
+    // A window of normal feel is a window of its own, wherever its code
+    // ran: in the task bar, with every button of its frame, independent of
+    // the window that opened it. A dialog that nobody placed belongs to the
+    // window the user was in (asked before this window takes the focus
+    // from it).
+    if (fFeel != B_NORMAL_WINDOW_FEEL || fLook == B_MODAL_WINDOW_LOOK)
         AttachToWindowOf(platform::LastActiveWindow());
-        return;
-    }
-    // A window opened by another window's code (a settings window behind a
-    // panel's button) is that window's dialog, as a desktop shows it: above
-    // it, and not in the task bar as a program of its own.
-    if (auto* opener = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))))
-        AttachToWindowOf(BMessenger(opener));
 }
 
 bool BWindow::AttachToWindowOf(const BMessenger& owner, BRect* ownerFrame)

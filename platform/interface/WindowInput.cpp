@@ -13,6 +13,7 @@
 //                  Without a focus view the window does both itself.
 #include <Window.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/DefaultButton.h"
 #include "interface/ViewCanvas.h"
 #include "interface/WindowActivation.h"
@@ -135,6 +136,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
                 return;
             fActive = active;
             _NoteActivation(active);
+            if (auto* observer = platform::CurrentAccessibilityObserver())
+                observer->WindowChanged(this,
+                    active ? platform::AccessibleChange::kActivated
+                           : platform::AccessibleChange::kDeactivated);
             WindowActivated(active);
             // Every view hears of it, not only the navigable ones.
             std::vector<BView*> pending { fTopView };
@@ -165,6 +170,15 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindInt32("width", &width) == B_OK
                 && message->FindInt32("height", &height) == B_OK)
                 _ResizeContent(float(width), float(height), true);
+            return;
+        }
+        break;
+    case platform::kMsgAccessibilityTask:
+        if (handler == this) {
+            int64 task = 0;
+            auto* observer = platform::CurrentAccessibilityObserver();
+            if (observer != nullptr && message->FindInt64("task", &task) == B_OK)
+                observer->RunTask(this, task);
             return;
         }
         break;
@@ -304,7 +318,10 @@ bool BWindow::_HandleShortcut(BMessage* message)
     const uint32 wanted = uint32(modifiers) & (B_SHIFT_KEY | B_OPTION_KEY);
     for (const auto& shortcut : fShortcuts) {
         if (shortcut->key == uint32(rawChar) && shortcut->modifiers == wanted) {
-            PostMessage(shortcut->message.get(), shortcut->target);
+            // A menu command a press: a held key's repeats give none (a held
+            // Ctrl+S would open the panel again each time it closed).
+            if (!message->HasInt32("be:key_repeat"))
+                PostMessage(shortcut->message.get(), shortcut->target);
             return true;
         }
     }

@@ -139,8 +139,11 @@ status_t DecodeResourceSection(const uint8* bytes, size_t size, std::vector<Reso
     return B_OK;
 }
 
-status_t ElfImageEnd(const ReadAtFunction& readAt, uint64 fileSize, uint64* end)
+status_t FindElfSection(
+    const ReadAtFunction& readAt, uint64 fileSize, const char* name, uint64* offset, uint64* size)
 {
+    if (name == nullptr || offset == nullptr || size == nullptr)
+        return B_BAD_VALUE;
     uint8 header[64];
     if (fileSize < 52)
         return B_BAD_TYPE;
@@ -154,84 +157,77 @@ status_t ElfImageEnd(const ReadAtFunction& readAt, uint64 fileSize, uint64* end)
             != 0
         || header[5] != 1)
         return B_BAD_TYPE;
-    bool is64 = header[4] == 2;
+    const bool is64 = header[4] == 2;
     if (!is64 && header[4] != 1)
         return B_BAD_TYPE;
     if (is64 && fileSize < 64)
         return B_BAD_DATA;
 
-    uint64 phoff, shoff;
-    uint16 ehsize, phentsize, phnum, shentsize, shnum;
-    if (is64) {
-        phoff = Get64(header + 32);
-        shoff = Get64(header + 40);
-        ehsize = Get16(header + 52);
-        phentsize = Get16(header + 54);
-        phnum = Get16(header + 56);
-        shentsize = Get16(header + 58);
-        shnum = Get16(header + 60);
-    } else {
-        phoff = Get32(header + 28);
-        shoff = Get32(header + 32);
-        ehsize = Get16(header + 40);
-        phentsize = Get16(header + 42);
-        phnum = Get16(header + 44);
-        shentsize = Get16(header + 46);
-        shnum = Get16(header + 48);
-    }
-    uint32 minPh = is64 ? 56 : 32;
-    uint32 minSh = is64 ? 64 : 40;
-    // A table that would not fit in the file is damage; checking before
-    // adding keeps the sums from wrapping.
-    auto fits = [fileSize](uint64 offset, uint64 length) {
-        return offset <= fileSize && length <= fileSize - offset;
-    };
-
-    uint64 furthest = std::max<uint64>(ehsize, is64 ? 64 : 52);
-    if (phnum > 0) {
-        if (phentsize < minPh || !fits(phoff, uint64(phnum) * phentsize))
-            return B_BAD_DATA;
-        furthest = std::max(furthest, phoff + uint64(phnum) * phentsize);
-        for (uint32 i = 0; i < phnum; i++) {
-            uint8 entry[56];
-            status = readAt(phoff + uint64(i) * phentsize, entry, minPh);
-            if (status != B_OK)
-                return status;
-            uint64 offset = is64 ? Get64(entry + 8) : Get32(entry + 4);
-            uint64 size = is64 ? Get64(entry + 32) : Get32(entry + 16);
-            if (!fits(offset, size))
-                return B_BAD_DATA;
-            furthest = std::max(furthest, offset + size);
-        }
-    }
-    if (shnum > 0) {
-        if (shentsize < minSh || !fits(shoff, uint64(shnum) * shentsize))
-            return B_BAD_DATA;
-        furthest = std::max(furthest, shoff + uint64(shnum) * shentsize);
-        for (uint32 i = 0; i < shnum; i++) {
-            uint8 entry[64];
-            status = readAt(shoff + uint64(i) * shentsize, entry, minSh);
-            if (status != B_OK)
-                return status;
-            const uint32 kNoBits = 8; // SHT_NOBITS: takes no room in the file
-            if (Get32(entry + 4) == kNoBits)
-                continue;
-            uint64 offset = is64 ? Get64(entry + 24) : Get32(entry + 16);
-            uint64 size = is64 ? Get64(entry + 32) : Get32(entry + 20);
-            if (!fits(offset, size))
-                return B_BAD_DATA;
-            furthest = std::max(furthest, offset + size);
-        }
-    }
-    if (furthest > fileSize)
+    const uint64 shoff = is64 ? Get64(header + 40) : Get32(header + 32);
+    const uint16 shentsize = Get16(header + (is64 ? 58 : 46));
+    const uint16 shnum = Get16(header + (is64 ? 60 : 48));
+    const uint16 shstrndx = Get16(header + (is64 ? 62 : 50));
+    const uint32 minSh = is64 ? 64 : 40;
+    if (shnum == 0)
+        return B_NAME_NOT_FOUND;
+    // Checking before adding keeps the sums from wrapping.
+    auto fits = [fileSize](
+                    uint64 at, uint64 length) { return at <= fileSize && length <= fileSize - at; };
+    if (shentsize < minSh || !fits(shoff, uint64(shnum) * shentsize) || shstrndx >= shnum)
         return B_BAD_DATA;
-    *end = furthest;
-    return B_OK;
+
+    struct Section {
+        uint32 name, type;
+        uint64 offset, size;
+    };
+    auto readSection = [&](uint32 index, Section* section) -> status_t {
+        uint8 entry[64];
+        status_t read = readAt(shoff + uint64(index) * shentsize, entry, minSh);
+        if (read != B_OK)
+            return read;
+        section->name = Get32(entry);
+        section->type = Get32(entry + 4);
+        section->offset = is64 ? Get64(entry + 24) : Get32(entry + 16);
+        section->size = is64 ? Get64(entry + 32) : Get32(entry + 20);
+        return B_OK;
+    };
+    Section names;
+    status = readSection(shstrndx, &names);
+    if (status != B_OK)
+        return status;
+    if (!fits(names.offset, names.size))
+        return B_BAD_DATA;
+
+    const size_t wanted = std::strlen(name) + 1; // with its terminating zero
+    std::vector<char> candidate(wanted);
+    for (uint32 i = 0; i < shnum; i++) {
+        Section section;
+        status = readSection(i, &section);
+        if (status != B_OK)
+            return status;
+        if (section.name >= names.size || names.size - section.name < wanted)
+            continue;
+        status = readAt(names.offset + section.name, candidate.data(), wanted);
+        if (status != B_OK)
+            return status;
+        if (std::memcmp(candidate.data(), name, wanted) != 0)
+            continue;
+        const uint32 kNoBits = 8; // SHT_NOBITS: takes no room in the file
+        if (section.type == kNoBits)
+            return B_NAME_NOT_FOUND;
+        if (!fits(section.offset, section.size))
+            return B_BAD_DATA;
+        *offset = section.offset;
+        *size = section.size;
+        return B_OK;
+    }
+    return B_NAME_NOT_FOUND;
 }
 
-status_t FindResourceSection(const ReadAtFunction& readAt, uint64 fileSize, uint64* start)
+status_t FindResourceSection(
+    const ReadAtFunction& readAt, uint64 fileSize, uint64* start, uint64* size)
 {
-    if (start == nullptr)
+    if (start == nullptr || size == nullptr)
         return B_BAD_VALUE;
     if (fileSize >= 4) {
         uint8 magic[4];
@@ -240,15 +236,11 @@ status_t FindResourceSection(const ReadAtFunction& readAt, uint64 fileSize, uint
             return status;
         if (Get32(magic) == kResourceMagic) {
             *start = 0;
+            *size = fileSize;
             return B_OK;
         }
     }
-    uint64 end = 0;
-    status_t status = ElfImageEnd(readAt, fileSize, &end);
-    if (status != B_OK)
-        return status;
-    *start = std::min(AlignUp(end), fileSize);
-    return B_OK;
+    return FindElfSection(readAt, fileSize, kResourceElfSection, start, size);
 }
 
 } // namespace platform

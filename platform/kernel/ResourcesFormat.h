@@ -1,10 +1,13 @@
 // The resource section: how a file carries its resources.
 //
-// An executable carries its resources after its ELF image, in one section
-// that runs from the image's end (rounded up to a multiple of 8) to the end
-// of the file; the loader never maps those bytes, so the program runs as
-// before. A file made of resources alone holds the same section at offset 0.
-// All numbers are little-endian, as on the platform on Intel.
+// An executable carries its resources in an ELF section of their own,
+// kResourceElfSection, which the build links into it as read-only data.
+// strip, objcopy --only-keep-debug and the distributions' packaging keep an
+// allocated section (dropping one would change the loaded image), where they
+// drop anything after the ELF image; so a stripped executable keeps its
+// icons and version records. A file made of resources alone holds the same
+// bytes at offset 0. All numbers are little-endian, as on the platform on
+// Intel.
 //
 // The layout is our own: it has the shape of the platform's resource format
 // (a header with a magic number and version, an index of type code, id, name,
@@ -18,7 +21,7 @@
 //    12  uint32 count        the number of index entries
 //    16  uint32 index offset where the index starts, at or after the header
 //    20  uint32 entry size   at least 24; readers skip bytes they do not know
-//    24  uint32 section size from the magic to the file's last byte
+//    24  uint32 section size from the magic to the section's last byte
 //    28  uint32 reserved     zero
 //   Index entry, 24 bytes each:
 //     0  uint32 type code    e.g. 'MIMS', stored as the number 0x4d494d53
@@ -49,6 +52,8 @@ constexpr uint32 kResourceVersion = 1;
 constexpr uint32 kResourceHeaderSize = 32;
 constexpr uint32 kResourceEntrySize = 24;
 constexpr uint32 kResourceAlignment = 8;
+// The ELF section that holds an executable's resources.
+constexpr const char kResourceElfSection[] = ".rsrc";
 // No section of ours comes near this; a bigger claim is damage.
 constexpr uint64 kResourceSectionLimit = 64 * 1024 * 1024;
 
@@ -62,7 +67,7 @@ struct ResourceEntry {
 // The bytes of a section holding `entries`, in their order.
 std::vector<uint8> EncodeResourceSection(const std::vector<ResourceEntry>& entries);
 
-// Reads a whole section (from its magic to the end of the file). B_OK, or
+// Reads a whole section (from its magic to its last byte). B_OK, or
 // B_BAD_DATA when it is damaged in any way listed above.
 status_t DecodeResourceSection(
     const uint8* bytes, size_t size, std::vector<ResourceEntry>* entries);
@@ -70,15 +75,20 @@ status_t DecodeResourceSection(
 // Reads exactly `size` bytes at `offset`, or fails with a status.
 using ReadAtFunction = std::function<status_t(uint64 offset, void* buffer, size_t size)>;
 
-// Where a file's resource section would start: 0 for a file that begins
-// with kResourceMagic, the aligned end of the image for a little-endian ELF
-// file (32 or 64 bits). B_BAD_TYPE for any other file, B_BAD_DATA for an ELF
-// image that claims more bytes than the file has. `start` may equal the file
-// size: the file then carries no resources.
-status_t FindResourceSection(const ReadAtFunction& readAt, uint64 fileSize, uint64* start);
+// Where a file's resource section lies: all of a file that begins with
+// kResourceMagic, the section kResourceElfSection of a little-endian ELF
+// file (32 or 64 bits). B_BAD_TYPE for any other file, B_NAME_NOT_FOUND for
+// an ELF file without that section, B_BAD_DATA for an ELF file whose
+// headers claim more bytes than the file has.
+status_t FindResourceSection(
+    const ReadAtFunction& readAt, uint64 fileSize, uint64* start, uint64* size);
 
-// The end of an ELF image: the furthest byte that its headers, segments or
-// sections claim. B_BAD_TYPE when the file is not a little-endian ELF file.
-status_t ElfImageEnd(const ReadAtFunction& readAt, uint64 fileSize, uint64* end);
+// The file offset and size of the ELF section called `name`, found through
+// the section headers and their string table. B_BAD_TYPE when the file is
+// not a little-endian ELF file, B_NAME_NOT_FOUND when it has no such
+// section (or one that takes no room in the file), B_BAD_DATA when a table
+// or the section lies outside the file.
+status_t FindElfSection(
+    const ReadAtFunction& readAt, uint64 fileSize, const char* name, uint64* offset, uint64* size);
 
 } // namespace platform

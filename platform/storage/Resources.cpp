@@ -56,11 +56,10 @@ status_t BResources::SetTo(BPositionIO* stream)
     auto readAt = [stream](uint64 offset, void* buffer, size_t size) -> status_t {
         return stream->ReadAtExactly(off_t(offset), buffer, size);
     };
-    uint64 start = 0;
-    status = platform::FindResourceSection(readAt, uint64(fileSize), &start);
+    uint64 start = 0, size = 0;
+    status = platform::FindResourceSection(readAt, uint64(fileSize), &start, &size);
     if (status != B_OK)
         return fInitStatus = status;
-    uint64 size = uint64(fileSize) - start;
     if (size == 0)
         return fInitStatus = B_NAME_NOT_FOUND;
     if (size > platform::kResourceSectionLimit)

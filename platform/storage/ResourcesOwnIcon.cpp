@@ -4,42 +4,48 @@
 
 #include "kernel/SystemColorMap.h"
 
-#include <string>
+#include <map>
 
 namespace platform {
+
+namespace {
+
+// Written only by BuiltInIcon's constructor during static initialisation,
+// read afterwards from any thread: no lock is needed. A function's static
+// so that it exists before the first registration, whatever the order in
+// which the executable's objects are initialised.
+std::map<int, const uint32*>& BuiltInIcons()
+{
+    static std::map<int, const uint32*> icons;
+    return icons;
+}
+
+} // namespace
+
+BuiltInIcon::BuiltInIcon(int size, const uint32* argb)
+{
+    if (size >= 1 && size <= 256 && argb != nullptr)
+        BuiltInIcons()[size] = argb;
+}
 
 status_t LoadIconFromFile(const char* path, std::vector<uint32>& argb, int size)
 {
     argb.clear();
-    if (path == nullptr)
+    if (path == nullptr || (size != 16 && size != 32))
         return B_BAD_VALUE;
-    if (size < 1 || size > 256)
-        return B_BAD_VALUE;
-    const bool mapped = size == 16 || size == 32;
-    const std::string name = size == 32 ? "BEOS:L:STD_ICON"
-        : size == 16                    ? "BEOS:M:STD_ICON"
-                                        : "ICON:" + std::to_string(size);
-    const type_code type = size == 32 ? 'ICON' : size == 16 ? 'MICN' : 'ARGB';
+    const bool large = size == 32;
 
     BResources resources;
     status_t status = resources.SetTo(path);
     if (status != B_OK)
         return status;
     size_t length = 0;
-    const uint8* pixels
-        = static_cast<const uint8*>(resources.LoadResource(type, name.c_str(), &length));
+    const uint8* pixels = static_cast<const uint8*>(resources.LoadResource(
+        large ? 'ICON' : 'MICN', large ? "BEOS:L:STD_ICON" : "BEOS:M:STD_ICON", &length));
     if (pixels == nullptr)
         return B_ENTRY_NOT_FOUND;
-    if (length != size_t(size) * size_t(size) * (mapped ? 1 : 4))
+    if (length != size_t(size) * size_t(size))
         return B_BAD_DATA;
-    if (!mapped) {
-        argb.resize(size_t(size) * size_t(size));
-        for (size_t i = 0; i < argb.size(); i++) {
-            const uint8* p = pixels + 4 * i;
-            argb[i] = uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
-        }
-        return B_OK;
-    }
 
     const rgb_color* map = SystemColorMap();
     argb.resize(length);
@@ -54,7 +60,16 @@ status_t LoadIconFromFile(const char* path, std::vector<uint32>& argb, int size)
 
 status_t LoadOwnIcon(std::vector<uint32>& argb, int size)
 {
-    return LoadIconFromFile("/proc/self/exe", argb, size);
+    argb.clear();
+    if (size < 1 || size > 256)
+        return B_BAD_VALUE;
+    if (size == 16 || size == 32)
+        return LoadIconFromFile("/proc/self/exe", argb, size);
+    const auto found = BuiltInIcons().find(size);
+    if (found == BuiltInIcons().end())
+        return B_ENTRY_NOT_FOUND;
+    argb.assign(found->second, found->second + size_t(size) * size_t(size));
+    return B_OK;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "translation/TranslatorSettingsView.h"
 
+#include <Alert.h>
 #include <CheckBox.h>
 #include <Font.h>
 #include <MenuField.h>
@@ -9,6 +10,7 @@
 #include <Slider.h>
 #include <StringView.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -49,6 +51,31 @@ BMessage* ChangeMessage(const char* key)
     BMessage* message = new BMessage(TranslatorSettingsView::kSettingChanged);
     message->AddString("key", key);
     return message;
+}
+
+// Whether the user has been told that settings could not be kept, since
+// they were last written: one alert for a spell of failures, whichever
+// translator's settings they were, not one for every step of a slider.
+std::atomic<bool> sToldNotKept { false };
+
+// Tells the user, in an alert like the program's others (no title, one
+// "OK", the information icon), that a setting could not be written. The
+// alert runs on its own rather than waiting in Go(): the change came from
+// a control that may still be tracking the mouse in this window.
+void TellIfNotKept(status_t status)
+{
+    if (status == B_OK) {
+        sToldNotKept.store(false);
+        return;
+    }
+    if (status == B_BAD_VALUE || sToldNotKept.exchange(true))
+        return;
+    const std::string text = std::string("The translator settings could not be kept (")
+        + strerror(status) + "). The change holds until you quit.";
+    BAlert* alert = new (std::nothrow)
+        BAlert(nullptr, text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+    if (alert != nullptr)
+        alert->Go(nullptr);
 }
 
 } // namespace
@@ -153,9 +180,9 @@ void TranslatorSettingsView::MessageReceived(BMessage* message)
                 control->SetLabel(SliderLabel(fSpecs[i].label, value).c_str());
         }
     }
-    // FIXME: a settings file that cannot be written leaves the change in
-    // force only until the translator next loads its settings.
-    fSettings.SetValue(key, value);
+    // A change that cannot be written still holds for the session (the
+    // settings keep it); the user hears that it will not be kept.
+    TellIfNotKept(fSettings.SetValue(key, value));
 }
 
 status_t MakeSettingsView(const char* title, const char* description, TranslatorSettings& settings,

@@ -1,7 +1,9 @@
 // platform::TranslatorSettingsView: the settings view of a built-in
 // translator: its name and a line about it, then one control per setting
 // (a check box, a slider or a pop-up menu), each of which writes its
-// setting at once when the user changes it.
+// setting at once when the user changes it. A change that cannot be
+// written holds for the session, and an alert tells the user so, once for
+// a spell of such failures.
 //
 // The view is made by the translator's MakeConfigurationView and then
 // belongs to the caller (normally a window, which deletes it). Its controls

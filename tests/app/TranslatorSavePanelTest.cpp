@@ -487,18 +487,15 @@ TEST_F(SavePanel, SettingsTwiceLeavesOneWindowSizedToTheTranslatorsView)
     ASSERT_EQ(first->CountChildren(), 1);
     EXPECT_EQ(first->ChildAt(0)->Frame(), BRect(0, 0, 199, 99));
     first->Unlock();
-    // Opened by the panel's button, it is the panel's dialog, where it asked to be.
+    // Opened by the panel's button, it is still a window of its own, where
+    // it asked to be, and it stays open when the panel hides.
     platform::HeadlessWindow* native = test::NativeOf(first);
-    EXPECT_EQ(native->TransientFor(), window->NativeWindow());
-    EXPECT_EQ(native->Settings().kind, platform::NativeWindowKind::kDialog);
+    EXPECT_EQ(native->TransientFor(), nullptr);
+    EXPECT_EQ(native->Settings().kind, platform::NativeWindowKind::kNormal);
     EXPECT_EQ(native->Settings().x, 100);
     EXPECT_EQ(native->Settings().y, 100);
-    // It stays open when the panel hides, no longer the dialog of a window
-    // out of sight (this panel answers no window, so it stands on its own).
     panel->Hide();
     ASSERT_TRUE(test::WaitForIdle(window));
-    EXPECT_TRUE(WaitUntil([&] { return native->TransientFor() == nullptr; }));
-    EXPECT_EQ(native->Settings().kind, platform::NativeWindowKind::kNormal);
     EXPECT_TRUE(native->IsShown());
     panel->Show();
     ASSERT_TRUE(test::WaitForIdle(window));

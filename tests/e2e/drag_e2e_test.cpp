@@ -5,6 +5,7 @@
 // opens the picture there. Also the icon the program's windows show.
 #include "Child.h"
 #include "CloseRequest.h"
+#include "PngPixels.h"
 #include "Scratch.h"
 #include "storage/ResourcesOwnIcon.h"
 #include "Wait.h"
@@ -187,8 +188,14 @@ TEST_F(ProgramFixture, WindowsCarryTheProgramsNameAndEveryIconSizeOfTheExecutabl
         const size_t width = values[at], height = values[at + 1];
         ASSERT_EQ(width, height);
         ASSERT_LE(at + 2 + width * height, values.size()) << "a size cut short";
+        // The mini and large icons from the executable's resources, the
+        // larger one built into it from the drawn PNG.
         std::vector<uint32> icon;
-        ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, int(width)), B_OK) << width;
+        if (width == 48)
+            ASSERT_TRUE(
+                test::ReadPngPixels(WHIRLIGRAM_BINARY_DIR "/icons/whirligram-48.png", 48, icon));
+        else
+            ASSERT_EQ(platform::LoadIconFromFile(kProgram, icon, int(width)), B_OK) << width;
         int differing = 0;
         for (size_t i = 0; i < icon.size(); i++)
             differing += values[at + 2 + i] != icon[i];
@@ -437,7 +444,7 @@ protected:
     Geometry fGimpGeometry;
 };
 
-TEST_F(DragToImageProgram, DropOpensThePictureAndItsFileLastsUntilTheNextDrag)
+TEST_F(DragToImageProgram, DropOpensThePictureAndItsFileLastsUntilTheProgramEnds)
 {
     // The middle of the empty image area, right of the tool docks.
     const int toX = std::min(fGimpGeometry.x + fGimpGeometry.width / 2, 1280 - 60);
@@ -449,12 +456,14 @@ TEST_F(DragToImageProgram, DropOpensThePictureAndItsFileLastsUntilTheNextDrag)
         << fGimp->Log() << "\nthe program says:\n"
         << fProgram->Log();
     EXPECT_NE(title.find("Whirligram Bitmap"), std::string::npos) << title;
-    EXPECT_EQ(PrivateDragFiles(), std::vector<std::string> { "Whirligram Bitmap.tga" });
+    const std::vector<std::string> files = PrivateDragFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Whirligram Bitmap ", 0), 0u) << files[0];
 
-    // Another drag, dropped nowhere, takes the file away; the program's end
-    // takes the folder.
+    // Another drag, dropped nowhere, leaves the file for a target that reads
+    // it late; the program's end takes the folder.
     ASSERT_NO_FATAL_FAILURE(DragFromCanvasTo(fProgramGeometry.x + 300, fProgramGeometry.y + 300));
-    EXPECT_TRUE(WaitFor([&] { return PrivateDragFiles().empty(); })) << PrivateDragFiles().size();
+    EXPECT_EQ(PrivateDragFiles(), files);
     EXPECT_TRUE(fProgram->Running()) << fProgram->Log();
     ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fProgramWindow)));
     EXPECT_TRUE(WaitFor([&] { return !fProgram->Running(); }));

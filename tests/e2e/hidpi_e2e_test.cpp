@@ -175,3 +175,66 @@ TEST_F(ScaledProgramOnX11, DrawsAtTwiceItsSizeAndSavesTheImageAtItsOwn)
     EXPECT_TRUE(test::WaitForImageFile(path, "PNG 501 x 504", &identified))
         << "identify says: " << identified;
 }
+
+// A scale asked for by the resources that would make the window larger
+// than the screen, or than what a panel leaves of it (_NET_WORKAREA): the
+// program takes the largest quarter step at which the window and a frame
+// round it fit, and keeps the window inside that area.
+TEST(ScaledProgramOnASmallScreen, TheWindowFitsTheWorkArea)
+{
+    struct Case {
+        int screenWidth, screenHeight;
+        int dpi;
+        const char* workArea; // x, y, width, height, or null for none
+        int left, top, right, bottom; // the area the window must lie in
+        int width, height; // the window at the scale taken
+    };
+    const Case cases[] = {
+        // Scale 4 asked: 1.75 is the largest at which 563 units fit 1024.
+        { 1280, 1024, 384, nullptr, 0, 0, 1280, 1024, 1052, 929 },
+        // Scale 2 fits the screen, but not above a 100-pixel panel.
+        { 1920, 1200, 192, "0,0,1920,1100", 0, 0, 1920, 1100, 1052, 929 },
+        // Scale 2 fits a 1200-pixel screen: the window is moved up instead.
+        { 1920, 1200, 192, nullptr, 0, 0, 1920, 1200, 1202, 1062 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screenWidth) + " x " + std::to_string(c.screenHeight) + " at "
+            + std::to_string(c.dpi) + " dpi");
+        test::XvfbServer::Options options;
+        options.width = c.screenWidth;
+        options.height = c.screenHeight;
+        test::XvfbServer server(options);
+        ASSERT_TRUE(server.IsRunning()) << server.Error();
+        auto run = [&](const std::string& command, int* status = nullptr) {
+            return test::RunWithDisplay(server.DisplayName(), command, status);
+        };
+        int status = -1;
+        run("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER \"$(printf 'Xft.dpi:\\t"
+                + std::to_string(c.dpi) + "\\n')\"",
+            &status);
+        ASSERT_EQ(status, 0) << "xprop could not set the resources";
+        if (c.workArea != nullptr) {
+            run(std::string("xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA ") + c.workArea,
+                &status);
+            ASSERT_EQ(status, 0) << "xprop could not set the work area";
+        }
+        char pattern[] = "/tmp/whirligram-e2e-small-XXXXXX";
+        const std::string home = mkdtemp(pattern);
+        const pid_t pid = test::StartProgramInHome(kProgram, server.DisplayName(), home);
+        std::string window;
+        EXPECT_TRUE(WaitUntil([&] {
+            window = run("xdotool search --onlyvisible --name '^Whirligram v1.2$'");
+            return !window.empty();
+        })) << "the main window does not show";
+        const test::WindowGeometry geometry
+            = test::GeometryOfWindow(server.DisplayName(), window.substr(0, window.find('\n')));
+        test::EndProgramInHome(pid, home);
+
+        EXPECT_EQ(geometry.width, c.width);
+        EXPECT_EQ(geometry.height, c.height);
+        EXPECT_GE(geometry.x, c.left);
+        EXPECT_GE(geometry.y, c.top);
+        EXPECT_LE(geometry.x + geometry.width, c.right);
+        EXPECT_LE(geometry.y + geometry.height, c.bottom);
+    }
+}

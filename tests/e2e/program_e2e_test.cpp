@@ -1,6 +1,7 @@
 // The real program under a private X server, driven like a user with
 // xdotool and checked by screenshots.
 #include "clsMainWindow.h"
+#include "Scratch.h"
 #include "Wait.h"
 #include "Xvfb.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <signal.h>
@@ -116,7 +118,7 @@ public:
             kill(fPid, SIGKILL);
             waitpid(fPid, nullptr, 0);
         }
-        std::system(("rm -rf " + fFolder).c_str());
+        test::RemoveTree(fFolder);
     }
 
     // The exit status, or -1 if the program did not end in time (or was
@@ -134,6 +136,7 @@ public:
         return fEnded;
     }
     int Signal() const { return fEnded && WIFSIGNALED(fStatus) ? WTERMSIG(fStatus) : 0; }
+    pid_t Pid() const { return fPid; }
 
     std::string ReadFile(const char* name) const
     {
@@ -285,12 +288,33 @@ TEST_F(ProgramOnX11, ClosingDuringTheLongestDrawingEndsCleanly)
     Xdotool("type --delay 20 249");
     Click(10, 413);
     Click(50, 340);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The click reaches the window before the close request, which comes
+    // after it; the drawing takes about 0.3 s here, so a longer pause would
+    // let it end first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(e2e::SendCloseRequest(fServer.DisplayName(), std::stoul(fWindow)));
     EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
     const std::string trace = fProgram->ReadFile("out");
     EXPECT_NE(trace.find("'draw'"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("'comp'"), std::string::npos) << "the drawing was not running";
+}
+
+// The session's end (SIGTERM, SIGHUP) and Ctrl+C in a terminal end the
+// program as a quit does: its windows close and it reports success.
+TEST_F(ProgramOnX11, TermHangUpAndInterruptEndItAsAQuitDoes)
+{
+    for (int signal : { SIGTERM, SIGHUP, SIGINT }) {
+        SCOPED_TRACE(strsignal(signal));
+        if (signal != SIGTERM) {
+            fProgram = std::make_unique<Program>(fServer.DisplayName());
+            ASSERT_TRUE(WaitFor([&] {
+                return !Xdotool("search --name '^Whirligram v1.2$'").empty();
+            })) << fProgram->ReadFile("err");
+        }
+        ASSERT_EQ(kill(fProgram->Pid(), signal), 0);
+        EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->ReadFile("err");
+        EXPECT_EQ(fProgram->Signal(), 0);
+    }
 }
 
 // Stop, then Clear at once, as a new user tries it: the canvas, which showed

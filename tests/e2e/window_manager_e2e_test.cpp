@@ -239,6 +239,56 @@ protected:
             << fProgram->Log();
     }
 
+    // The program's windows of that title on the screen.
+    unsigned long Window(const std::string& title) { return VisibleWindow("^" + title + "$"); }
+
+    // A click at (x, y) from the bottom-right corner of the window's
+    // content: the panel's buttons keep their distance from it. Every
+    // other click lands a pixel further left, for the reason given above.
+    void ClickFromBottomRight(unsigned long window, int x, int y)
+    {
+        x += fClicks++ % 2;
+        std::istringstream geometry(
+            X("xdotool getwindowgeometry --shell " + std::to_string(window)));
+        int width = 0, height = 0;
+        for (std::string line; std::getline(geometry, line);) {
+            if (line.rfind("WIDTH=", 0) == 0)
+                width = std::atoi(line.c_str() + 6);
+            else if (line.rfind("HEIGHT=", 0) == 0)
+                height = std::atoi(line.c_str() + 7);
+        }
+        X("xdotool mousemove --sync --window " + std::to_string(window) + " "
+            + std::to_string(width - x) + " " + std::to_string(height - y) + " click 1");
+    }
+
+    void ClickCancel() { ClickFromBottomRight(fPanel, 142, 33); }
+    void ClickSettings() { ClickFromBottomRight(fPanel, 229, 33); }
+
+    // The active window once it has stayed the same for a while: a window
+    // manager that gives the focus to one window and then to another
+    // shows the second.
+    unsigned long SettledActiveWindow()
+    {
+        unsigned long active = ActiveWindow();
+        for (int still = 0; still < 8;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const unsigned long now = ActiveWindow();
+            still = now == active ? still + 1 : 0;
+            active = now;
+        }
+        return active;
+    }
+
+    // How often the program's message dump shows that code.
+    int Dumped(const std::string& code)
+    {
+        const std::string log = fProgram->Log(), line = "BMessage: '" + code + "'";
+        int count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            count++;
+        return count;
+    }
+
     test::XvfbServer fServer;
     std::string fScratch;
     std::vector<std::unique_ptr<test::Child>> fChildren;
@@ -288,6 +338,89 @@ TEST_P(UnderWindowManager, AnAlertTakesTheKeyboardAndGivesItBack)
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == fPanel; }))
         << "the keyboard does not go back to the panel";
     EXPECT_FALSE(Contains(X("xprop -root _NET_CLIENT_LIST"), alert));
+}
+
+// The focus tests run each sequence ten times: the window manager decides
+// where the focus goes when a window closes, and a race with it shows only
+// now and then.
+constexpr int kRounds = 10;
+
+TEST_P(UnderWindowManager, AnAlertGivesTheKeyboardBackToThePanelEveryTime)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    for (int round = 0; round < kRounds; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        X("xdotool type --delay 20 'a/b'");
+        X("xdotool key Return");
+        unsigned long alert = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            alert = ActiveWindow();
+            return alert != 0 && alert != fPanel && alert != fMain;
+        })) << "no alert takes the keyboard";
+        X("xdotool key Return");
+        ASSERT_TRUE(WaitFor([&] { return !Contains(X("xprop -root _NET_CLIENT_LIST"), alert); }));
+        ASSERT_EQ(SettledActiveWindow(), fPanel) << "the keyboard does not go back to the panel";
+        X("xdotool key ctrl+a BackSpace");
+    }
+}
+
+TEST_P(UnderWindowManager, TheSettingsWindowIsAWindowOfItsOwnAndGivesTheKeyboardBackWhenClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    for (int round = 0; round < kRounds; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ClickSettings();
+        unsigned long settings = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            settings = Window("Translator Settings");
+            return settings != 0 && ActiveWindow() == settings;
+        })) << "the settings window does not come up with the keyboard";
+        if (round == 0) {
+            // Titled, normal, of its own: in the task bar, where it asked to be.
+            EXPECT_EQ(TransientFor(settings), 0u);
+            EXPECT_FALSE(IsDialog(settings));
+            EXPECT_NE(X("xprop -id " + std::to_string(settings) + " _NET_WM_WINDOW_TYPE")
+                          .find("_NET_WM_WINDOW_TYPE_NORMAL"),
+                std::string::npos);
+            EXPECT_NE(
+                X("xwininfo -id " + std::to_string(settings)).find("Absolute upper-left X:  100"),
+                std::string::npos);
+            EXPECT_NE(
+                X("xwininfo -id " + std::to_string(settings)).find("Absolute upper-left Y:  100"),
+                std::string::npos);
+            EXPECT_EQ(
+                X("xprop -id " + std::to_string(settings) + " _NET_WM_STATE").find("SKIP_TASKBAR"),
+                std::string::npos);
+        }
+        // Its close box, as the window manager's frame sends it.
+        X("wmctrl -i -c " + std::to_string(settings));
+        ASSERT_TRUE(WaitFor([&] { return Window("Translator Settings") == 0; }))
+            << "the close box leaves the settings window open";
+        ASSERT_EQ(SettledActiveWindow(), fPanel) << "the keyboard does not go back to the panel";
+    }
+}
+
+TEST_P(UnderWindowManager, ASentCtrlSThenCancelOpensThePanelOnce)
+{
+    ClickMainWindow();
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == fMain; }));
+    // xdotool presses the keys through the server into the window that has
+    // the keyboard, but sends their releases to the main window once the
+    // panel has taken it: the server holds Ctrl and S down and repeats them
+    // to whichever window has the keyboard, after its repeat delay
+    // (660 ms), into the panel and, after Cancel, into the main window.
+    X("xdotool key --window " + std::to_string(fMain) + " ctrl+s");
+    ASSERT_TRUE(WaitFor([&] {
+        fPanel = Window("Save Image");
+        return fPanel != 0 && ActiveWindow() == fPanel;
+    })) << fProgram->Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ClickCancel();
+    ASSERT_TRUE(WaitFor([&] { return Window("Save Image") == 0; }))
+        << "Cancel does not close the panel";
+    EXPECT_EQ(SettledActiveWindow(), fMain);
+    EXPECT_EQ(Window("Save Image"), 0u) << "the panel came back";
+    EXPECT_EQ(Dumped("MFsa"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealWindowManagers, UnderWindowManager,

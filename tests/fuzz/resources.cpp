@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         memcpy(buffer, data + offset, count);
         return B_OK;
     };
-    uint64 end = 0;
-    platform::ElfImageEnd(readAt, size, &end);
-    platform::FindResourceSection(readAt, size, &end);
+    uint64 start = 0, sectionSize = 0;
+    platform::FindElfSection(readAt, size, ".text", &start, &sectionSize);
+    platform::FindResourceSection(readAt, size, &start, &sectionSize);
     return 0;
 }

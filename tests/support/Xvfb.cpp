@@ -30,6 +30,12 @@ namespace {
 // The fd number the server writes its display number to, in the child.
 constexpr int kDisplayFdInChild = 9;
 
+// The display numbers the tests' servers take: far above those a desktop
+// session uses (:0, :1, and a few more for remote or nested sessions), so
+// that a test never lands on, or clashes with, a user's display.
+constexpr int kFirstDisplay = 90;
+constexpr int kDisplayCount = 400;
+
 std::string ReadTail(const std::string& path, size_t maxBytes = 2000)
 {
     std::ifstream in(path);
@@ -66,21 +72,38 @@ XvfbServer::~XvfbServer()
 
 void XvfbServer::Start(const Options& options)
 {
+    for (int display = kFirstDisplay; display < kFirstDisplay + kDisplayCount; display++) {
+        // A lock file says that a server has the number; one left by a
+        // server that died is passed over too, at the cost of a number.
+        if (access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0)
+            continue;
+        if (TryStart(options, display) != Outcome::kNumberTaken)
+            return;
+    }
+    fError = "no free display number from :" + std::to_string(kFirstDisplay)
+        + " to :" + std::to_string(kFirstDisplay + kDisplayCount - 1) + "\n" + fError;
+}
+
+// Starts the server on one display number; says when another server took
+// that number first (they may be starting at the same moment).
+XvfbServer::Outcome XvfbServer::TryStart(const Options& options, int display)
+{
     static std::atomic<int> serial { 0 };
+    fError.clear();
     fLogPath = "/tmp/whirligram-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(serial++)
         + ".log";
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         fError = std::string("pipe: ") + strerror(errno);
-        return;
+        return Outcome::kFailed;
     }
 
     std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x"
         + std::to_string(options.depth);
-    std::vector<std::string> args
-        = { "Xvfb", "-displayfd", std::to_string(kDisplayFdInChild), "-screen", "0", screen,
-              "-nolisten", "tcp", options.endWithLastClient ? "-terminate" : "-noreset" };
+    std::vector<std::string> args = { "Xvfb", ":" + std::to_string(display), "-displayfd",
+        std::to_string(kDisplayFdInChild), "-screen", "0", screen, "-nolisten", "tcp",
+        options.endWithLastClient ? "-terminate" : "-noreset" };
     std::istringstream extra(options.extraArguments);
     for (std::string word; extra >> word;)
         args.push_back(word);
@@ -112,7 +135,9 @@ void XvfbServer::Start(const Options& options)
     if (spawned != 0) {
         close(fds[0]);
         fError = std::string("cannot start Xvfb: ") + strerror(spawned);
-        return;
+        unlink(fLogPath.c_str());
+        fLogPath.clear();
+        return Outcome::kFailed;
     }
     fPid = pid;
 
@@ -147,9 +172,15 @@ void XvfbServer::Start(const Options& options)
 
     size_t end = number.find('\n');
     if (end == std::string::npos || end == 0) {
-        fError += "\n" + ReadTail(fLogPath);
+        const std::string log = ReadTail(fLogPath);
+        fError += "\n" + log;
         Stop();
-        return;
+        unlink(fLogPath.c_str());
+        fLogPath.clear();
+        return log.find("listening sockets") != std::string::npos
+                || log.find("already active") != std::string::npos
+            ? Outcome::kNumberTaken
+            : Outcome::kFailed;
     }
     fDisplayName = ":" + number.substr(0, end);
     // The log is read only when the server fails to come up; a server that
@@ -157,6 +188,7 @@ void XvfbServer::Start(const Options& options)
     // process (and never stopped) leaves nothing behind.
     unlink(fLogPath.c_str());
     fLogPath.clear();
+    return Outcome::kStarted;
 }
 
 void XvfbServer::ExportDisplay()
@@ -170,6 +202,8 @@ void XvfbServer::ExportDisplay()
         fExported = true;
     }
     setenv("DISPLAY", fDisplayName.c_str(), 1);
+    // In a Wayland session the code under test would choose the compositor.
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 void XvfbServer::Stop()
@@ -289,6 +323,7 @@ pid_t StartProgramInHome(const std::string& executable, const std::string& displ
         setenv("DISPLAY", display.c_str(), 1);
         setenv("HOME", home.c_str(), 1);
         unsetenv("WHIRLIGRAM_DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         unsetenv("WHIRLIGRAM_SCALE");
         if (!freopen((home + "/.out").c_str(), "w", stdout)
             || !freopen((home + "/.err").c_str(), "w", stderr))

@@ -1,8 +1,9 @@
 // A private X server for one test.
 //
-// XvfbServer starts Xvfb on a display number the server picks itself
-// (-displayfd), so tests that run in parallel never fight over a number, and
-// stops it again when it goes out of scope. It does not touch the DISPLAY
+// XvfbServer starts Xvfb on the first free display number from :90 up, well
+// away from the numbers of a user's own sessions; a number another test's
+// server took at the same moment is passed over for the next one. It stops
+// the server again when it goes out of scope. It does not touch the DISPLAY
 // variable: a test passes DisplayName() to whatever it starts, or calls
 // ExportDisplay() when the code under test reads DISPLAY itself.
 //
@@ -53,7 +54,9 @@ public:
     void Stop();
 
 private:
+    enum class Outcome { kStarted, kNumberTaken, kFailed };
     void Start(const Options& options);
+    Outcome TryStart(const Options& options, int display);
 
     pid_t fPid = -1;
     std::string fDisplayName;

@@ -478,13 +478,13 @@ status_t HeadlessDisplay::SetClipboardText(Selection which, const std::string& t
     return B_OK;
 }
 
-status_t HeadlessDisplay::GetClipboardText(Selection which, std::string* text)
+status_t HeadlessDisplay::GetClipboardText(Selection which, std::string* text, size_t maxBytes)
 {
     std::lock_guard<std::mutex> guard(fLock);
     const bool has = which == Selection::kClipboard ? fHasClipboard : fHasPrimary;
     if (!has)
         return B_ERROR;
-    *text = which == Selection::kClipboard ? fClipboard : fPrimary;
+    *text = (which == Selection::kClipboard ? fClipboard : fPrimary).substr(0, maxBytes);
     return B_OK;
 }
 

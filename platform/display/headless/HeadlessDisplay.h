@@ -133,7 +133,7 @@ public:
         const NativeWindowSettings& settings, const BMessenger& target) override;
     status_t StartDrag(DragRequest request) override;
     status_t SetClipboardText(Selection which, const std::string& text) override;
-    status_t GetClipboardText(Selection which, std::string* text) override;
+    status_t GetClipboardText(Selection which, std::string* text, size_t maxBytes) override;
     BRect ScreenFrame() override;
     uint32 Modifiers() override;
     float Scale() const override { return fScale; }

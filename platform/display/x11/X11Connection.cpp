@@ -112,7 +112,8 @@ std::unique_ptr<Connection> Connection::Open(std::string* why)
         "_NET_WM_STATE_MODAL", "_MOTIF_WM_HINTS", "_WHIRLIGRAM_SELECTION", "_WHIRLIGRAM_WAKE",
         "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "XdndAware", "XdndProxy", "XdndEnter",
         "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection",
-        "XdndActionCopy", "XdndDirectSave0", "text/plain", "text/uri-list" };
+        "XdndActionCopy", "XdndDirectSave0", "text/plain", "text/uri-list", "XdndActionList",
+        "XdndActionDescription", "XdndTypeList", "_WHIRLIGRAM_NOTHING_KNOWN" };
     constexpr int kAtomCount = sizeof kAtomNames / sizeof kAtomNames[0];
     static_assert(sizeof(Atoms) == kAtomCount * sizeof(Atom), "one name for every atom");
     XInternAtoms(display, const_cast<char**>(kAtomNames), kAtomCount, False,

@@ -48,7 +48,9 @@ public:
 
 // The atoms the layer speaks, interned once at connection time. Each is
 // named as it is interned, but for the two types a drag offers, text/plain
-// (TEXT_PLAIN) and text/uri-list (TEXT_URI_LIST).
+// (TEXT_PLAIN) and text/uri-list (TEXT_URI_LIST), and the type no program
+// knows that a drag offers to learn whether a target accepts anything
+// (_WHIRLIGRAM_NOTHING_KNOWN).
 struct Atoms {
     Atom WM_PROTOCOLS, WM_DELETE_WINDOW, WM_TAKE_FOCUS, WM_STATE, UTF8_STRING, TARGETS, TEXT,
         CLIPBOARD, MULTIPLE, INCR, TIMESTAMP, _NET_WM_NAME, _NET_WM_ICON_NAME, _NET_WM_PID,
@@ -58,7 +60,8 @@ struct Atoms {
         _WHIRLIGRAM_SELECTION, _WHIRLIGRAM_WAKE, _NET_ACTIVE_WINDOW, _NET_SUPPORTING_WM_CHECK;
     // The drag and drop protocol's (XDND, with its Direct Save extension).
     Atom XdndAware, XdndProxy, XdndEnter, XdndPosition, XdndStatus, XdndLeave, XdndDrop,
-        XdndFinished, XdndSelection, XdndActionCopy, XdndDirectSave0, TEXT_PLAIN, TEXT_URI_LIST;
+        XdndFinished, XdndSelection, XdndActionCopy, XdndDirectSave0, TEXT_PLAIN, TEXT_URI_LIST,
+        XdndActionList, XdndActionDescription, XdndTypeList, _WHIRLIGRAM_NOTHING_KNOWN;
 };
 
 class Connection {

@@ -7,9 +7,12 @@
 #include <InterfaceDefs.h>
 #include <OS.h>
 
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -104,10 +107,61 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* why)
         display->fSelections = std::make_unique<Selections>(*display->fConnection);
         // The resources as the server held them when we connected, as
         // every X11 program reads them.
-        display->fScale = ChooseScale(
+        display->fAskedScale = ChooseScale(
             XResourceManagerString(display->fConnection->X()), std::getenv("WHIRLIGRAM_SCALE"));
+        display->fScale = display->fAskedScale;
     });
     return display;
+}
+
+void X11Display::SettleScale(int32 width, int32 height)
+{
+    std::call_once(fScaleSettled, [&] {
+        BRect area;
+        fConnection->Call([&] { area = WorkArea(); });
+        fScale.store(LargestFittingScale(fAskedScale, width, height, int32(area.Width()) + 1,
+                         int32(area.Height()) + 1),
+            std::memory_order_release);
+    });
+}
+
+BRect X11Display::WorkArea()
+{
+    ::Display* display = fConnection->X();
+    const int screenWidth = fConnection->ScreenWidth(), screenHeight = fConnection->ScreenHeight();
+    const BRect screen(0, 0, float(screenWidth - 1), float(screenHeight - 1));
+    auto cardinals = [&](const char* name, long most, std::vector<long>* values) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        values->clear();
+        if (XGetWindowProperty(display, fConnection->Root(), XInternAtom(display, name, False), 0,
+                most, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && data != nullptr && type == XA_CARDINAL && format == 32)
+            values->assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        if (data != nullptr)
+            XFree(data);
+    };
+    // Any client may set these: only an area that lies on the screen, and
+    // is not empty, is taken.
+    std::vector<long> desktop, areas;
+    cardinals("_NET_CURRENT_DESKTOP", 1, &desktop);
+    cardinals("_NET_WORKAREA", 4 * 64, &areas);
+    // One area per desktop; a desktop number past them means the first.
+    const size_t desktops = areas.size() / 4;
+    if (desktops == 0)
+        return screen;
+    const size_t index = !desktop.empty() && desktop[0] >= 0 && size_t(desktop[0]) < desktops
+        ? size_t(desktop[0]) * 4
+        : 0;
+    const long x = areas[index], y = areas[index + 1], width = areas[index + 2],
+               height = areas[index + 3];
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > screenWidth
+        || y + height > screenHeight)
+        return screen;
+    return BRect(float(x), float(y), float(x + width - 1), float(y + height - 1));
 }
 
 X11Display::~X11Display()
@@ -173,10 +227,9 @@ status_t X11Display::StartDrag(DragRequest request)
     setup.worker = fWorker.get();
     setup.fileStore = fFileStore.get();
 
-    // The file the last drag handed out lives until this one starts; the
-    // worker removes it after any write of it still queued.
+    // What ended runs left behind goes before this run's first drag.
     DragFileStore* store = fFileStore.get();
-    fWorker->Post([store] { store->Clear(); });
+    fWorker->Post([store] { store->RemoveLeftovers(); });
     fConnection->Post([this, setup = std::move(setup)]() mutable {
         // A new drag ends the one before, which goes first: its ungrab and
         // its window must not touch the new one's.
@@ -202,11 +255,11 @@ status_t X11Display::SetClipboardText(Selection which, const std::string& text)
     return B_OK;
 }
 
-status_t X11Display::GetClipboardText(Selection which, std::string* text)
+status_t X11Display::GetClipboardText(Selection which, std::string* text, size_t maxBytes)
 {
     if (fConnection->InDisplayThread())
         return B_NOT_ALLOWED;
-    return fSelections->Text(which, text) ? B_OK : B_NAME_NOT_FOUND;
+    return fSelections->Text(which, text, maxBytes) ? B_OK : B_NAME_NOT_FOUND;
 }
 
 BRect X11Display::ScreenFrame()
@@ -216,6 +269,17 @@ BRect X11Display::ScreenFrame()
 }
 
 // --- X11NativeWindow
+
+// Moves a window of width x height pixels placed at (*x, *y) so that it and
+// its frame stay inside the work area (display thread).
+void X11NativeWindow::KeepInside(int* x, int* y, int width, int height)
+{
+    const BRect area = fDisplay.WorkArea();
+    *x = KeptInside(*x, width + Pixels(kFrameAllowanceWidth, fScale), int32(area.left),
+        int32(area.Width()) + 1);
+    *y = KeptInside(*y, height + Pixels(kFrameAllowanceHeight, fScale), int32(area.top),
+        int32(area.Height()) + 1);
+}
 
 X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection> connection,
     const NativeWindowSettings& native, const BMessenger& target)
@@ -230,6 +294,8 @@ X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection
     // desktop entry's StartupWMClass.
     ClassFromProgramName(ProgramName(), &settings.wmInstance, &settings.wmClass);
     fConnection->Call([&] {
+        if (settings.kind != WindowKind::kPopup)
+            KeepInside(&settings.x, &settings.y, settings.width, settings.height);
         fWindow = new X11Window(*fConnection, settings, this);
         fId = fWindow->Id();
     });
@@ -270,7 +336,12 @@ void X11NativeWindow::MoveTo(int32 x, int32 y)
 {
     X11Window* window = fWindow;
     const int pixelX = Pixels(x, fScale), pixelY = Pixels(y, fScale);
-    fConnection->Post([window, pixelX, pixelY] { window->MoveTo(pixelX, pixelY); });
+    fConnection->Post([this, window, pixelX, pixelY] {
+        int placedX = pixelX, placedY = pixelY;
+        if (!window->IsPopup())
+            KeepInside(&placedX, &placedY, window->Width(), window->Height());
+        window->MoveTo(placedX, placedY);
+    });
 }
 
 void X11NativeWindow::ResizeTo(int32 width, int32 height)

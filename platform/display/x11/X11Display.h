@@ -70,6 +70,7 @@ private:
     void PopupDismissed() override;
 
     void Send(BMessage& message);
+    void KeepInside(int* x, int* y, int width, int height);
 
     X11Display& fDisplay;
     const float fScale;
@@ -92,10 +93,15 @@ public:
         const NativeWindowSettings& settings, const BMessenger& target) override;
     status_t StartDrag(DragRequest request) override;
     status_t SetClipboardText(Selection which, const std::string& text) override;
-    status_t GetClipboardText(Selection which, std::string* text) override;
+    status_t GetClipboardText(Selection which, std::string* text, size_t maxBytes) override;
     BRect ScreenFrame() override;
     uint32 Modifiers() override { return fModifiers.load(std::memory_order_relaxed); }
-    float Scale() const override { return fScale; }
+    void SettleScale(int32 width, int32 height) override;
+    float Scale() const override { return fScale.load(std::memory_order_acquire); }
+    // The part of the screen that panels and docks leave free, in pixels:
+    // _NET_WORKAREA for the current desktop where a window manager gives
+    // it, else the whole screen (display thread).
+    BRect WorkArea();
 
     // The modifier keys as a window last saw them (display thread).
     void NoteModifiers(uint32 modifiers) { fModifiers.store(modifiers, std::memory_order_relaxed); }
@@ -115,7 +121,9 @@ private:
     std::unique_ptr<DragFileStore> fFileStore = std::make_unique<DragFileStore>();
     std::unique_ptr<DragWorker> fWorker = std::make_unique<DragWorker>();
     std::atomic<uint32> fModifiers { 0 };
-    float fScale = 1;
+    float fAskedScale = 1; // by the resources or the variable
+    std::once_flag fScaleSettled;
+    std::atomic<float> fScale { 1 };
 };
 
 // The settings of an X11Window for the seam's settings (in units, drawn at

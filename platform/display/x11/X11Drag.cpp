@@ -28,11 +28,20 @@ namespace platform::x11 {
 
 namespace {
 
-// How long a released drag waits for the target's answer to the last
-// position, and how long a drop may take to be finished (the program may
-// show an alert while it writes the file).
-constexpr int kStatusWaitMs = 500;
+// How long a released drag waits for the target's answer to its offers,
+// and how long a drop may take to be finished (the program may show an
+// alert while it writes the file).
+constexpr int kDecisionWaitMs = 3000;
 constexpr int kFinishWaitMs = 120000;
+// A refusal is an answer once the offer is this old (toolkits that read the
+// offered data first refuse at once and accept up to a few positions later).
+constexpr bigtime_t kRefusalSettlesUs = 250000;
+// How soon the source asks again with a fresh position while an answer is
+// not settled; the pause between the Leave of an offer and the next Enter,
+// for the statuses still on their way; the offers a release may still make.
+constexpr int kAskAgainMs = 50;
+constexpr int kOfferGapMs = 40;
+constexpr int kMostOffersAfterRelease = 5;
 // How long the worker waits for the view to take and to handle the
 // B_COPY_TARGET (an alert it shows waits for the user).
 constexpr bigtime_t kDeliveryTimeout = 5000000;
@@ -175,8 +184,10 @@ DragSource::DragSource(
 DragSource::~DragSource()
 {
     ::Display* display = fConnection->X();
-    if (fTimer)
-        fConnection->CancelTimer(fTimer);
+    for (int timer : { fTimer, fAskTimer, fOfferTimer }) {
+        if (timer)
+            fConnection->CancelTimer(timer);
+    }
     for (const XSelectionRequestEvent& request : fFileRequests)
         Answer(display, request, None, nullptr);
     if (fGrabbed) {
@@ -225,6 +236,14 @@ bool DragSource::Begin()
     fRefusedCursor = MakeCursor(display, fConnection->Root(), refused, 7, 7);
 
     CreateWindow(rootX, rootY);
+    // The one action, for targets that build a menu of the actions offered
+    // (Qt's read this list).
+    long copy = long(fAtoms.XdndActionCopy);
+    XChangeProperty(display, fWindow, fAtoms.XdndActionList, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(&copy), 1);
+    static const char kCopy[] = "Copy";
+    XChangeProperty(display, fWindow, fAtoms.XdndActionDescription, XA_STRING, 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(kCopy), sizeof kCopy);
     XMapRaised(display, fWindow);
     int pointer = XGrabPointer(display, fWindow, False,
         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
@@ -374,28 +393,37 @@ void DragSource::Moved(int rootX, int rootY, Time time)
     ::Window messages = 0;
     ::Window target = FindTarget(rootX, rootY, &version, &messages);
     if (target != fTarget) {
-        if (fTarget)
+        if (fTarget && fEntered)
             SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
         fTarget = target;
         fTargetMessages = messages;
         fVersion = version;
-        fOffer = Offer::kDirectSave;
-        fTakesDirectSave = false;
+        fTakesAnything = false;
+        fRefusedNothingKnown = false;
+        fEntered = false;
+        fChangingOffer = false;
+        fOfferWaiting = false;
         fPositionUnanswered = false;
         fPositionWaiting = false;
+        fAccepted = false;
+        for (int* timer : { &fAskTimer, &fOfferTimer }) {
+            if (*timer)
+                fConnection->CancelTimer(*timer);
+            *timer = 0;
+        }
         if (fTarget) {
             // What anyone wrote into the name before goes: a new target may
             // name the file from now on (some do while the pointer moves,
             // so the drop cannot be the moment).
             SetDirectSaveName(fSetup.fileName);
-            MakeOffer(Offer::kDirectSave, false);
+            EnterWith(Offer::kDirectSave);
             return;
         }
-        fAccepted = false;
         SetFeedback(DragFeedback::kNoTarget);
         return;
     }
-    if (!fTarget)
+    // Between two offers the next Enter brings the position.
+    if (!fTarget || fChangingOffer)
         return;
     // One position at a time: the next goes when the target has answered.
     if (fPositionUnanswered)
@@ -404,22 +432,57 @@ void DragSource::Moved(int rootX, int rootY, Time time)
         SendPosition();
 }
 
-void DragSource::MakeOffer(Offer offer, bool again)
+void DragSource::EnterWith(Offer offer)
 {
+    fOffer = offer;
+    fEntered = true;
+    fChangingOffer = false;
+    fOfferStatuses = 0;
+    fOfferStart = system_time();
+    fAccepted = false;
+    fTargetReading = false;
+    std::vector<long> types;
+    if (offer == Offer::kNothingKnown) {
+        types = { long(fAtoms._WHIRLIGRAM_NOTHING_KNOWN) };
+    } else {
+        types = { long(fAtoms.XdndDirectSave0) };
+        if (offer == Offer::kAll)
+            types.insert(types.end(), { long(fAtoms.TEXT_URI_LIST), long(fAtoms.TEXT_PLAIN) });
+    }
+    {
+        ErrorTrap trap(fConnection->X());
+        XChangeProperty(fConnection->X(), fWindow, fAtoms.XdndTypeList, XA_ATOM, 32,
+            PropModeReplace, reinterpret_cast<unsigned char*>(types.data()), int(types.size()));
+    }
+    types.resize(3, 0);
+    SendXdnd(fAtoms.XdndEnter, long(fVersion) << 24, types[0], types[1], types[2]);
+    SendPosition();
+}
+
+void DragSource::ChangeOffer(Offer offer)
+{
+    // An answer still on its way would be taken for one to the next offer.
+    if (fPositionUnanswered) {
+        fOfferWaiting = true;
+        fNextOffer = offer;
+        return;
+    }
+    if (fReleased)
+        fOffersAfterRelease++;
     // Another offer to the same target is another visit: it forgets the
     // first one before it hears of the second.
-    if (again)
-        SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
-    fOffer = offer;
+    SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
+    fEntered = false;
+    fChangingOffer = true;
     fAccepted = false;
-    if (offer == Offer::kDirectSave)
-        SendXdnd(fAtoms.XdndEnter, long(fVersion) << 24, long(fAtoms.XdndDirectSave0), 0, 0);
-    else
-        SendXdnd(fAtoms.XdndEnter, long(fVersion) << 24, long(fAtoms.XdndDirectSave0),
-            long(fAtoms.TEXT_URI_LIST), long(fAtoms.TEXT_PLAIN));
-    SendPosition();
-    if (fReleased)
-        WaitForStatus();
+    if (fAskTimer) {
+        fConnection->CancelTimer(fAskTimer);
+        fAskTimer = 0;
+    }
+    fOfferTimer = fConnection->PostAfter(kOfferGapMs, [this, offer] {
+        fOfferTimer = 0;
+        EnterWith(offer);
+    });
 }
 
 void DragSource::SendPosition()
@@ -586,40 +649,91 @@ void DragSource::Released(int rootX, int rootY, Time time)
         End();
         return;
     }
-    if (fPositionUnanswered) {
-        WaitForStatus();
-        return;
-    }
-    DecideDrop();
+    // The answer decides, or ends in a refusal when it does not come.
+    fTimer = fConnection->PostAfter(kDecisionWaitMs, [this] {
+        fTimer = 0;
+        GiveUp();
+    });
+    if (fChangingOffer || fPositionUnanswered)
+        return; // its answer is on its way
+    Advance();
 }
 
-void DragSource::WaitForStatus()
+bool DragSource::AnswerSettled() const
 {
-    // A little, for the answer to the last position; none is a refusal.
-    if (fTimer)
-        fConnection->CancelTimer(fTimer);
-    fTimer = fConnection->PostAfter(kStatusWaitMs, [this] {
-        fTimer = 0;
-        fPositionUnanswered = false;
-        fAccepted = false;
-        DecideDrop();
+    if (fOfferStatuses == 0)
+        return false;
+    if (fAccepted)
+        return !fReleased || fOfferStatuses >= 2;
+    return fOfferStatuses >= 2 && system_time() - fOfferStart >= kRefusalSettlesUs
+        && !fTargetReading;
+}
+
+void DragSource::AskAgainSoon()
+{
+    if (fAskTimer)
+        return;
+    fAskTimer = fConnection->PostAfter(kAskAgainMs, [this] {
+        fAskTimer = 0;
+        if (!fChangingOffer && !fPositionUnanswered && fTarget && !fDropped)
+            SendPosition();
     });
 }
 
-void DragSource::DecideDrop()
+void DragSource::Advance()
 {
-    if (!fAccepted) {
-        SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
-        End();
+    if (!AnswerSettled()) {
+        AskAgainSoon();
         return;
     }
-    // A target that took every type may still take Direct Save here, which
-    // gives the file the name the program chooses: that is asked first.
-    if (fOffer == Offer::kAll && !fTriedDirectSave) {
-        fTriedDirectSave = true;
-        MakeOffer(Offer::kDirectSave, true);
+    if (!fReleased) {
+        if (fOffer == Offer::kDirectSave && !fAccepted) {
+            ChangeOffer(Offer::kAll);
+            return;
+        }
+        SetFeedback(fAccepted ? DragFeedback::kCopy : DragFeedback::kRefused);
         return;
     }
+    if (fOffersAfterRelease >= kMostOffersAfterRelease) {
+        if (fAccepted && fOffer != Offer::kNothingKnown)
+            Drop();
+        else
+            GiveUp();
+        return;
+    }
+    switch (fOffer) {
+    case Offer::kNothingKnown:
+        fTakesAnything = fAccepted;
+        fRefusedNothingKnown = !fAccepted;
+        ChangeOffer(fAccepted ? Offer::kAll : Offer::kDirectSave);
+        return;
+    case Offer::kDirectSave:
+        if (!fAccepted)
+            ChangeOffer(Offer::kAll);
+        else if (fRefusedNothingKnown)
+            Drop();
+        else
+            ChangeOffer(Offer::kNothingKnown);
+        return;
+    case Offer::kAll:
+        if (!fAccepted) {
+            GiveUp();
+        } else if (!fTakesAnything && !fAskedDirectSaveAtRelease) {
+            // A file manager's side pane takes files, its folder view
+            // Direct Save: where it was released decides.
+            fAskedDirectSaveAtRelease = true;
+            ChangeOffer(Offer::kDirectSave);
+        } else {
+            Drop();
+        }
+        return;
+    }
+}
+
+void DragSource::Drop()
+{
+    if (fTimer)
+        fConnection->CancelTimer(fTimer);
     SendXdnd(fAtoms.XdndDrop, 0, long(fReleaseTime), 0, 0);
     fDropped = true;
     fTimer = fConnection->PostAfter(kFinishWaitMs, [this] {
@@ -628,15 +742,22 @@ void DragSource::DecideDrop()
     });
 }
 
+void DragSource::GiveUp()
+{
+    if (fEntered)
+        SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
+    End();
+}
+
 void DragSource::HandleClientMessage(XClientMessageEvent& event)
 {
-    if (::Window(event.data.l[0]) != fTarget || !fTarget)
+    // Only the target speaks to the drag, and only through the server's
+    // forwarding of its XSendEvent: that is all X can tell of the sender.
+    if (::Window(event.data.l[0]) != fTarget || !fTarget || !event.send_event)
         return;
     if (event.message_type == fAtoms.XdndStatus) {
-        if (fDropped)
-            return;
-        fPositionUnanswered = false;
-        HandleStatus((event.data.l[1] & 1) != 0);
+        if (!fDropped)
+            HandleStatus((event.data.l[1] & 1) != 0);
     } else if (event.message_type == fAtoms.XdndFinished) {
         // Some targets finish a drag they never got, after asking for the
         // file too early; only the end of our drop counts.
@@ -647,50 +768,62 @@ void DragSource::HandleClientMessage(XClientMessageEvent& event)
 
 void DragSource::HandleStatus(bool accepted)
 {
-    // A changed offer sends a new position, and its answer decides.
-    if (fReleased) {
-        if (fTimer) {
-            fConnection->CancelTimer(fTimer);
-            fTimer = 0;
-        }
-        if (fOffer == Offer::kDirectSave && !accepted && !fTakesDirectSave && !fTriedAll) {
-            fTriedAll = true;
-            MakeOffer(Offer::kAll, true);
-            return;
-        }
-        fAccepted = accepted;
-        DecideDrop();
+    // Answers to the offer before.
+    if (fChangingOffer || !fEntered)
+        return;
+    fPositionUnanswered = false;
+    fOfferStatuses++;
+    fAccepted = accepted;
+    // A target that reads our data answers again once it has it.
+    if (fFileRequests.empty())
+        fTargetReading = false;
+    if (fOfferWaiting) {
+        fOfferWaiting = false;
+        ChangeOffer(fNextOffer);
         return;
     }
-    if (fOffer == Offer::kDirectSave) {
-        if (accepted) {
-            fTakesDirectSave = true;
-        } else if (!fTakesDirectSave) {
-            MakeOffer(Offer::kAll, true);
-            return;
-        }
-    }
-    fAccepted = accepted;
-    SetFeedback(accepted ? DragFeedback::kCopy : DragFeedback::kRefused);
-    if (fPositionWaiting)
+    Advance();
+    if (!fReleased && !fChangingOffer && fPositionWaiting && !fPositionUnanswered)
         SendPosition();
 }
 
-bool DragSource::FromTarget(::Window requestor) const
+bool DragSource::NamesTargetsWindow(const XSelectionRequestEvent& request) const
 {
     ::Display* display = fConnection->X();
-    const XID client = ClientOf(display, requestor);
+    const XID client = ClientOf(display, request.requestor);
     return fTarget
         && (client == ClientOf(display, fTarget) || client == ClientOf(display, fTargetMessages));
+}
+
+bool DragSource::FromTarget(const XSelectionRequestEvent& request) const
+{
+    // A window of the target's client, that exists now: X says no more of
+    // who asked, as any client may name any window as the requestor. So the
+    // request must also carry the time of the drop, which the target (and
+    // only its client, as XdndDrop goes to it alone) got from us.
+    if (request.send_event || request.time != fReleaseTime || !NamesTargetsWindow(request))
+        return false;
+    ::Display* display = fConnection->X();
+    ErrorTrap trap(display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, request.requestor, &attributes) != 0;
 }
 
 void DragSource::HandleSelectionRequest(XSelectionRequestEvent& request)
 {
     ::Display* display = fConnection->X();
+    // The server sends a selection owner its requests; one that another
+    // client sent is forged, and gets no answer at all.
+    if (request.send_event)
+        return;
     if (request.selection != fAtoms.XdndSelection) {
         Answer(display, request, None, nullptr);
         return;
     }
+    // A target that reads our data before it answers a position answers
+    // again once it has it.
+    if (!fDropped && NamesTargetsWindow(request))
+        fTargetReading = true;
     if (request.target == fAtoms.TARGETS) {
         Atom targets[]
             = { fAtoms.TARGETS, fAtoms.XdndDirectSave0, fAtoms.TEXT_URI_LIST, fAtoms.TEXT_PLAIN };
@@ -720,7 +853,19 @@ void DragSource::HandleDirectSave(const XSelectionRequestEvent& request)
 {
     ::Display* display = fConnection->X();
     // Nobody but the target of our drop names the file, and only once.
-    if (!fDropped || !FromTarget(request.requestor)) {
+    if (!fDropped) {
+        Answer(display, request, None, nullptr);
+        return;
+    }
+    if (!NamesTargetsWindow(request)) {
+        Answer(display, request, None, nullptr);
+        return;
+    }
+    // A request in the name of the target's window without the drop's time
+    // comes from someone else, who may only guess the time: Direct Save
+    // ends for this drop rather than let it guess again.
+    if (!FromTarget(request)) {
+        fDirectSaveTaken = true;
         Answer(display, request, None, nullptr);
         return;
     }
@@ -826,16 +971,20 @@ void DragSource::HandleFileRequest(const XSelectionRequestEvent& request)
     fFileState = FileState::kWriting;
 
     // Programs that know formats only by their extension need one.
-    std::string name = fSetup.fileName.substr(0, 200) + ".tga";
+    const std::string clipName = fSetup.fileName.substr(0, 200);
     Connection* connection = fConnection.get();
     std::weak_ptr<DragSource*> self = fSelf;
     BMessenger view = fSetup.replyTo;
     DragFileStore* store = fSetup.fileStore;
-    fSetup.worker->Post([connection, self, view, store, name] {
+    fSetup.worker->Post([connection, self, view, store, clipName] {
         std::string path;
-        if (store->Open() == B_OK
-            && WriteThroughView(view, store->Folder(), store->FolderFd(), name))
-            path = store->Folder() + "/" + name;
+        if (store->Open() == B_OK) {
+            const std::string name = store->NewFileName(clipName);
+            if (WriteThroughView(view, store->FolderForWriting(), store->FolderFd(), name)) {
+                store->Keep(name);
+                path = store->Folder() + "/" + name;
+            }
+        }
         connection->Post([self, path] {
             if (std::shared_ptr<DragSource*> source = self.lock())
                 (*source)->FileDone(path);
@@ -868,7 +1017,7 @@ void DragSource::Cancel()
 {
     if (fEnded)
         return;
-    if (fTarget && !fDropped)
+    if (fTarget && fEntered && !fDropped)
         SendXdnd(fAtoms.XdndLeave, 0, 0, 0, 0);
     End();
 }
@@ -882,9 +1031,10 @@ void DragSource::End()
         ErrorTrap trap(fConnection->X());
         XDeleteProperty(fConnection->X(), fWindow, fAtoms.XdndDirectSave0);
     }
-    if (fTimer) {
-        fConnection->CancelTimer(fTimer);
-        fTimer = 0;
+    for (int* timer : { &fTimer, &fAskTimer, &fOfferTimer }) {
+        if (*timer)
+            fConnection->CancelTimer(*timer);
+        *timer = 0;
     }
     fDone(this);
 }

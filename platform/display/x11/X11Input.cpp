@@ -269,6 +269,13 @@ void X11Window::HandleKey(XKeyEvent& e)
     if (down) {
         if (typesNothing)
             return;
+        // The server repeats a held key to whichever window has the focus
+        // now: a repeat whose press went to another window (a shortcut that
+        // opened a dialog, then the dialog closed while the key was held, or
+        // a tool that pressed the key and released it elsewhere) is no
+        // key press here.
+        if (repeat && fPressedKeys.find(e.keycode) == fPressedKeys.end())
+            return;
         fPressedKeys[e.keycode] = input;
     } else {
         auto pressed = fPressedKeys.find(e.keycode);

@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 
@@ -94,7 +95,7 @@ void Selections::SetText(Selection which, const std::string& text)
     });
 }
 
-bool Selections::Text(Selection which, std::string* text, int timeoutMs)
+bool Selections::Text(Selection which, std::string* text, size_t maxBytes, int timeoutMs)
 {
     Atom selection = AtomOf(which);
     text->clear();
@@ -102,7 +103,7 @@ bool Selections::Text(Selection which, std::string* text, int timeoutMs)
         std::lock_guard<std::mutex> guard(fLock);
         const Owned& owned = OwnedOf(selection);
         if (owned.owned) {
-            *text = owned.text;
+            *text = owned.text.substr(0, maxBytes);
             return true;
         }
     }
@@ -118,6 +119,7 @@ bool Selections::Text(Selection which, std::string* text, int timeoutMs)
     fGotText = false;
     fTriedString = false;
     fWaitingFor = selection;
+    fLimit = maxBytes;
     fReceived.clear();
     guard.unlock();
     fConnection.Post([this, selection] {
@@ -236,14 +238,21 @@ void Selections::ReceiveNotify(XSelectionEvent& notify)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    XGetWindowProperty(display, fConnection.HelperWindow(), notify.property, 0, 1 << 24, True,
+    // Only what the reader can use comes over the connection (the length is
+    // in 32-bit units); the server drops the rest with the property. The
+    // property is deleted by hand, as XGetWindowProperty deletes it only
+    // when it has been read to its end.
+    const long units = long(std::min<size_t>(fLimit / 4 + 1, 1 << 24));
+    XGetWindowProperty(display, fConnection.HelperWindow(), notify.property, 0, units, False,
         AnyPropertyType, &type, &format, &count, &after, &data);
+    XDeleteProperty(display, fConnection.HelperWindow(), notify.property);
     if (data && format == 8) {
         fGotText = true;
+        count = std::min<unsigned long>(count, fLimit);
         if (type == fConnection.atoms().UTF8_STRING)
             fReceived.assign(reinterpret_cast<char*>(data), count);
         else if (type == XA_STRING)
-            fReceived = Utf8FromLatin1(data, count);
+            fReceived = Utf8FromLatin1(data, count).substr(0, fLimit);
         else
             fGotText = false;
         // INCR (a text too large for one property) is not read.

@@ -26,9 +26,10 @@ public:
     ~Selections() override; // display thread
 
     void SetText(Selection which, const std::string& text);
-    // The selection's text; false when nobody owns it, the owner offers no
-    // text or does not answer within timeoutMs.
-    bool Text(Selection which, std::string* text, int timeoutMs = 2000);
+    // The selection's text, at most maxBytes of it (only that much is read
+    // from the server); false when nobody owns it, the owner offers no text
+    // or does not answer within timeoutMs.
+    bool Text(Selection which, std::string* text, size_t maxBytes, int timeoutMs = 2000);
 
     void HandleEvent(XEvent& event) override;
 
@@ -56,6 +57,7 @@ private:
     bool fDone = false;
     bool fGotText = false;
     Atom fWaitingFor = 0;
+    size_t fLimit = 0; // the bytes the reader wants at most
     std::string fReceived;
 };
 

@@ -102,6 +102,10 @@ public:
 
     ::Window Id() const { return fWindow; }
     bool IsShown() const { return fShown; }
+    bool IsPopup() const { return fSettings.kind == WindowKind::kPopup; }
+    // The size in pixels, as last set.
+    int Width() const { return fWidth; }
+    int Height() const { return fHeight; }
 
     void Show();
     void Hide();

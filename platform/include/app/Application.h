@@ -8,7 +8,9 @@
 // agrees) and refuses as soon as one refuses; an application without windows
 // quits on the first request. Quit() from another thread posts the quit and
 // returns; Run() then returns in its own thread. The application object is
-// not deleted by Quit(): main() deletes it.
+// not deleted by Quit(): main() deletes it. SIGTERM, SIGHUP and SIGINT
+// post B_QUIT_REQUESTED to be_app while it exists, so that they end the
+// program as a quit does.
 //
 // Pulse() is called every pulse interval once SetPulseRate() sets one (off
 // by default). Windows register themselves (platform/app/WindowList.h), so
@@ -22,6 +24,9 @@
 
 class BMessageRunner;
 class BWindow;
+namespace platform {
+class QuitOnSignals;
+}
 
 class BApplication : public BLooper {
 public:
@@ -62,6 +67,8 @@ private:
     status_t fInitStatus = B_NO_INIT;
     bigtime_t fPulseRate = 0;
     std::unique_ptr<BMessageRunner> fPulseRunner;
+    // SIGTERM, SIGHUP and SIGINT ask it to quit (be_app only).
+    std::unique_ptr<platform::QuitOnSignals> fQuitOnSignals;
     bool fReadyToRunCalled = false;
     bool fQuitAccepted = false;
 };

@@ -64,6 +64,4 @@ private:
     BInvoker* fInvoker = nullptr;
     // Looks now and then whether the thread in Go() was killed.
     std::unique_ptr<BMessageRunner> fWatch;
-    // The window that had the keyboard when the alert was shown.
-    BMessenger fFocusOwner;
 };

@@ -97,6 +97,9 @@ public:
     // bar or menu field at the root of the menu chain. Items without a
     // target send there.
     BWindow* RootWindow() const;
+    // The layer's own: the menu bar or menu field that holds this menu, or
+    // null.
+    BView* OwnerView() const { return fOwnerView; }
 
 protected:
     BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);

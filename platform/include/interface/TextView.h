@@ -56,6 +56,11 @@ public:
     void SetTextRect(BRect rect);
     BRect TextRect() const { return fTextRect; }
 
+    // Where the character at a byte offset starts, and the offset nearest
+    // an x, in the view's coordinates (for those who read the text out).
+    float XAtOffset(int32 offset) const { return _XAt(offset); }
+    int32 OffsetAtX(float x) const { return _OffsetAt(x); }
+
     // Colours of the text and of the field behind it.
     void SetTextColor(rgb_color color);
 

@@ -158,6 +158,8 @@ public:
     // typed as a dialog for the window manager, closed with it); null makes
     // it a window of its own again.
     void SetTransientFor(BWindow* parent);
+    // Whether the window is now a dialog of another.
+    bool IsDialog() const { return fTransientFor != nullptr; }
     // The same for the window that owner's handler belongs to, which is
     // locked briefly; ownerFrame (may be null) gets that window's frame.
     // False, and nothing changes, when owner is no window, is this window,
@@ -232,6 +234,7 @@ private:
     void _NoteActivation(bool active);
     void _AttachToOwner();
     void _HandDialogsOn();
+    void _GiveFocusBack();
 
     std::string fTitle;
     BRect fFrame;
@@ -258,6 +261,9 @@ private:
     // The windows that became this one's dialogs; handed on to this
     // window's own parent when it hides.
     std::vector<BMessenger> fDialogs;
+    // The program's window that had the keyboard before this one took it,
+    // which gets it back when this one hides or quits while it has it.
+    BMessenger fFocusReturn;
 
     // Read by IsHidden() from any thread (a panel's owner asks whether it is
     // showing without holding the panel's lock), so it is atomic.

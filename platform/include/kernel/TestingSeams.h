@@ -2,15 +2,16 @@
 // demand, so that tests reach the paths that handle it (no memory for a
 // window, no thread to be had, a file panel of another make), and one that
 // sets what otherwise follows the machine (the threads of a chain of
-// strokes). They are
-// the only functions of the layer that exist for tests alone, and they are
-// all here, so a reader sees at once what a test may bend.
+// strokes). They are the only functions of the layer that exist for tests
+// alone, and they are all here, so a reader sees at once what a test may
+// bend.
 //
 // The program never calls them; nothing but tests does. Each switch is
 // process-wide and thread-safe, fires as often as it says and then is off,
 // and changes nothing until it fires. Each is implemented beside the code
 // it bends (interface/FailureSwitch.cpp, kernel/Thread.cpp,
-// filepanel/FilePanelWindow.cpp, interface/painter/ChainStroker.cpp).
+// filepanel/FilePanelWindow.cpp, storage/AtomicFileWriter.cpp,
+// interface/painter/ChainStroker.cpp).
 #pragma once
 
 #include <SupportDefs.h>
@@ -40,5 +41,15 @@ void SetNextFilePanelSize(float width, float height);
 // caller's among them, whatever the cores (1 to 8); 0 goes back to one
 // thread for each core the process may use. Stays until changed.
 void SetStrokeChainThreads(int32 count);
+
+// Saving a file (AtomicFileWriter): the hook runs at each of these steps of
+// every save, on the saving thread, until it is set back to null, so that a
+// test can swap the folder between two steps or end the process there.
+enum class SaveStep {
+    kNewFileOpened, // the new file is open, nothing is written yet
+    kBeforeNaming, // all is written; the new file is about to get a name
+    kBeforeReplacing, // the new file has its hidden name; the rename is next
+};
+void SetSaveStepHook(void (*hook)(SaveStep step));
 
 } // namespace platform

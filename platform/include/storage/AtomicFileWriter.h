@@ -1,6 +1,12 @@
 // platform::AtomicFileWriter: writes a file so that it is replaced only when
 // all of it has been written.
 //
+// The folder is opened once, when the writer is made, and every later step
+// (making the new file, naming it, renaming it over the target, removing it,
+// syncing the folder) is taken relative to that open folder, never by its
+// path again: a folder renamed, or swapped for a link to somewhere else,
+// while a save runs cannot make the save write or replace a file elsewhere.
+//
 // It makes a new file in the target's folder and hands it out as a BFile to
 // write to: an unnamed one (O_TMPFILE) where the file system allows, so that
 // a save killed half-way leaves nothing behind, or else a hidden one beside
@@ -14,6 +20,12 @@
 // symbolic link is written through: the regular file it names is replaced
 // and the link stays. A link that leads nowhere, and a target (or the file
 // a link names) that is a device, a FIFO or a socket, are refused.
+//
+// Replacing a file takes two steps (naming the new file, then renaming it
+// over the target), so a save killed between them leaves the new file
+// under a hidden name, ".<target>.<process>-<number>.part". Each writer
+// removes such leftovers from its folder when it is made: only regular
+// files of that pattern that belong to this user and whose process is gone.
 //
 // A folder that lets no new file be made but holds a target that may be
 // written (a shared folder, say) still works: the writer then keeps what is
@@ -80,21 +92,24 @@ public:
 
 private:
     void Open(std::string folder, const char* name);
-    status_t ResolveTarget(std::string* leaf);
+    status_t ResolveTarget();
     int OpenUnnamed();
-    int OpenNamed(const std::string& leaf);
+    int OpenNamed();
 
     status_t LinkUnnamed();
     status_t CommitInPlace();
+    status_t RenameOverTarget();
+    void RemoveTemporary();
 
     BFile fFile;
     int fDescriptor = -1; // fFile's, borrowed: an unnamed file is linked through it
     BMallocIO fBuffer;
     bool fInPlace = false;
     bool fUnnamed = false; // fFile has no name until Commit links it
-    std::string fFolder; // where the target and the new file are
-    std::string fTarget;
-    std::string fTemporary; // the new file's name, while it has one
+    int fFolder = -1; // the open folder of the target and the new file, owned
+    std::string fLeaf; // the target's name in fFolder
+    std::string fTarget; // the target's path, as shown to people
+    std::string fTemporary; // the new file's name in fFolder, while it has one
     status_t fStatus = B_NO_INIT;
     bool fHaveTargetMode = false;
     mode_t fTargetMode = 0;

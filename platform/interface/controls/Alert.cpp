@@ -359,23 +359,17 @@ const char* BAlert::Text() const
 
 void BAlert::_TakeFocus()
 {
-    // Whoever had the keyboard gets it back when the alert closes; the
-    // alert asks for it once its thread runs (a window manager gives a new
-    // dialog the focus anyway; without one nothing else would).
-    fFocusOwner = platform::LastActiveWindow();
+    // The alert asks for the keyboard once its thread runs (a window
+    // manager gives a new dialog the focus anyway; without one nothing else
+    // would); whoever had it gets it back when the alert hides (BWindow).
     PostMessage(platform::kMsgActivateWindow);
 }
 
 void BAlert::_Close()
 {
-    // Off the screen first, so that the window manager has moved the focus
-    // away from the alert by itself before it hears where it should go.
-    // Posted, not done here: the window that had the focus may be the one
-    // whose thread waits in Go() with its lock held.
+    // Hiding gives the keyboard back to the window that had it.
     if (!IsHidden())
         Hide();
-    if (fFocusOwner.IsValid() && fFocusOwner != BMessenger(this))
-        fFocusOwner.SendMessage(platform::kMsgActivateWindow);
     Quit();
 }
 

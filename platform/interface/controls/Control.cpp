@@ -4,6 +4,7 @@
 #include <OS.h>
 #include <Window.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/ControlLook.h"
 #include "kernel/KillPoint.h"
 
@@ -35,6 +36,8 @@ void BControl::SetLabel(const char* label)
     fLabel = text;
     fHasLabel = hasLabel;
     Invalidate();
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ViewChanged(this, platform::AccessibleChange::kLabel);
 }
 
 void BControl::SetValue(int32 value)
@@ -44,6 +47,8 @@ void BControl::SetValue(int32 value)
         return;
     fValue = value;
     Invalidate();
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ViewChanged(this, platform::AccessibleChange::kValue);
 }
 
 void BControl::SetEnabled(bool enabled)
@@ -52,6 +57,8 @@ void BControl::SetEnabled(bool enabled)
     if (enabled == fEnabled)
         return;
     fEnabled = enabled;
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ViewChanged(this, platform::AccessibleChange::kEnabled);
     if (!enabled && IsFocus())
         BView::MakeFocus(false);
     // A disabled control is skipped by keyboard navigation.

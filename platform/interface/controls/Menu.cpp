@@ -4,6 +4,7 @@
 #include <Messenger.h>
 #include <Window.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/ControlLook.h"
 #include "interface/controls/MenuLook.h"
 #include "kernel/KillPoint.h"
@@ -275,11 +276,13 @@ BMenuItem* BMenu::SelectedItem() const
     return nullptr;
 }
 
-void BMenu::_ItemChanged(BMenuItem*)
+void BMenu::_ItemChanged(BMenuItem* item)
 {
     InvalidateLayout();
     if (fOwnerView != nullptr)
         fOwnerView->Invalidate();
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->MenuItemChanged(item, platform::AccessibleChange::kValue);
 }
 
 void BMenu::InvalidateLayout()

@@ -168,7 +168,11 @@ bool BMenuBar::InvokeShortcut(uint32 rawChar, uint32 modifiers)
     if (item == nullptr)
         return false;
     // A disabled item's shortcut does nothing, and nothing else gets it.
-    if (item->IsEnabled() && item->Menu() != nullptr)
+    // A command a press: a held key's repeats choose nothing (a held Ctrl+S
+    // would open the panel again each time it closed).
+    const BMessage* key = Window()->CurrentMessage();
+    const bool repeat = key != nullptr && key->HasInt32("be:key_repeat");
+    if (item->IsEnabled() && item->Menu() != nullptr && !repeat)
         item->Menu()->ChooseItem(item);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <OS.h>
 #include <Window.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/ControlLook.h"
 #include "interface/controls/MenuLook.h"
 #include "kernel/KillPoint.h"
@@ -33,6 +34,8 @@ BMenuItem::BMenuItem(BMenu* menu, BMessage* message)
 
 BMenuItem::~BMenuItem()
 {
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ObjectGone(this);
     delete fSubmenu;
 }
 

@@ -6,6 +6,7 @@
 
 #include <TextControl.h>
 
+#include "interface/AccessibilityObserver.h"
 #include "interface/controls/Clipboard.h"
 #include "interface/controls/ControlLook.h"
 #include "interface/font/FontCache.h"
@@ -63,6 +64,27 @@ BTextView::BTextView(
 
 BTextView::~BTextView() = default;
 
+namespace {
+
+// Tells an assistive-technology bridge, if one listens, what an edit did.
+void NoteEdit(BView* view, platform::AccessibleChange change, int32 offset, const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ViewChanged(view, change, offset, text.data(), int32(text.size()));
+}
+
+void NoteCaret(BView* view, int32 before, int32 after)
+{
+    if (before == after)
+        return;
+    if (auto* observer = platform::CurrentAccessibilityObserver())
+        observer->ViewChanged(view, platform::AccessibleChange::kCaretMoved, after);
+}
+
+} // namespace
+
 void BTextView::SetText(const char* text)
 {
     SetText(text, text != nullptr ? int32(strlen(text)) : 0);
@@ -71,9 +93,14 @@ void BTextView::SetText(const char* text)
 void BTextView::SetText(const char* text, int32 length)
 {
     platform::KillPoint();
+    std::string replaced = std::move(fText);
     fText = text != nullptr ? OneLine(text, length) : std::string();
     _TextChanged(0);
+    const int32 oldCaret = fCaret;
     fAnchor = fCaret = int32(fText.size());
+    NoteEdit(this, platform::AccessibleChange::kTextDeleted, 0, replaced);
+    NoteEdit(this, platform::AccessibleChange::kTextInserted, 0, fText);
+    NoteCaret(this, oldCaret, fCaret);
     fScroll = 0;
     _ScrollToCaret();
     Invalidate();
@@ -91,10 +118,13 @@ void BTextView::Insert(int32 offset, const char* text, int32 length)
     const std::string line = OneLine(text, length);
     fText.insert(size_t(offset), line);
     _TextChanged(offset);
+    const int32 oldCaret = fCaret;
     if (fAnchor >= offset)
         fAnchor += int32(line.size());
     if (fCaret >= offset)
         fCaret += int32(line.size());
+    NoteEdit(this, platform::AccessibleChange::kTextInserted, offset, line);
+    NoteCaret(this, oldCaret, fCaret);
     Invalidate();
 }
 
@@ -108,8 +138,11 @@ void BTextView::Delete(int32 start, int32 finish)
     platform::KillPoint();
     start = std::clamp(start, int32(0), TextLength());
     finish = std::clamp(finish, start, TextLength());
+    const std::string removed = fText.substr(size_t(start), size_t(finish - start));
     fText.erase(size_t(start), size_t(finish - start));
     _TextChanged(start);
+    const int32 oldCaret = fCaret;
+    NoteEdit(this, platform::AccessibleChange::kTextDeleted, start, removed);
     auto shift = [start, finish](int32 offset) {
         if (offset >= finish)
             return offset - (finish - start);
@@ -117,6 +150,7 @@ void BTextView::Delete(int32 start, int32 finish)
     };
     fAnchor = shift(fAnchor);
     fCaret = shift(fCaret);
+    NoteCaret(this, oldCaret, fCaret);
     Invalidate();
 }
 
@@ -129,8 +163,10 @@ void BTextView::Select(int32 start, int32 finish)
         start--;
     while (finish < TextLength() && IsContinuationByte(fText[size_t(finish)]))
         finish++;
+    const int32 oldCaret = fCaret;
     fAnchor = start;
     fCaret = finish;
+    NoteCaret(this, oldCaret, fCaret);
     _ScrollToCaret();
     Invalidate();
 }
@@ -281,9 +317,11 @@ int32 BTextView::_NextOffset(int32 offset) const
 
 void BTextView::_MoveCaret(int32 offset, bool extend)
 {
+    const int32 oldCaret = fCaret;
     fCaret = std::clamp(offset, int32(0), TextLength());
     if (!extend)
         fAnchor = fCaret;
+    NoteCaret(this, oldCaret, fCaret);
     _ScrollToCaret();
     Invalidate();
 }
@@ -293,9 +331,14 @@ void BTextView::_ReplaceSelection(const std::string& text)
     platform::KillPoint();
     int32 start, finish;
     GetSelection(&start, &finish);
+    const std::string removed = fText.substr(size_t(start), size_t(finish - start));
     fText.replace(size_t(start), size_t(finish - start), text);
     _TextChanged(start);
+    const int32 oldCaret = fCaret;
     fAnchor = fCaret = start + int32(text.size());
+    NoteEdit(this, platform::AccessibleChange::kTextDeleted, start, removed);
+    NoteEdit(this, platform::AccessibleChange::kTextInserted, start, text);
+    NoteCaret(this, oldCaret, fCaret);
     _ScrollToCaret();
     Invalidate();
 }

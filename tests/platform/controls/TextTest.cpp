@@ -1,6 +1,8 @@
 // Editing a text field with the keys and the mouse.
 #include "ControlsFixture.h"
 
+#include "display/headless/HeadlessDisplay.h"
+
 #include <TextControl.h>
 #include <TextView.h>
 
@@ -175,6 +177,43 @@ TEST_F(ControlsTest, MouseSelectionIsPastedByTheMiddleButton)
     EXPECT_STREQ(to->Text(), "hypotrochoid");
     EXPECT_TRUE(to->TextView()->IsFocus());
     fWindow->Unlock();
+}
+
+// A paste brings in no more than a field can use, and never half a
+// character, whatever the clipboard holds.
+TEST_F(ControlsTest, PasteIsBoundedToWholeCharacters)
+{
+    const size_t bound = 64 * 1024;
+    const std::string euro = "\xe2\x82\xac"; // three bytes
+    const struct {
+        const char* what;
+        std::string clipboard;
+        std::string pasted;
+    } cases[] = {
+        { "a short text", "123", "123" },
+        { "sixteen megabytes", std::string(16 << 20, '7'), std::string(bound, '7') },
+        { "a character across the bound", std::string(bound - 1, 'a') + euro,
+            std::string(bound - 1, 'a') },
+        { "a character ending at the bound", std::string(bound - 3, 'a') + euro + "tail",
+            std::string(bound - 3, 'a') + euro },
+    };
+    auto* field = new BTextControl(BRect(10, 10, 200, 30), "field", "Label", "", nullptr);
+    fBackground->AddChild(field);
+    Show();
+    ClickView(field->TextView());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(
+            test::Display()->SetClipboardText(platform::Selection::kClipboard, c.clipboard), B_OK);
+        Key("a", B_COMMAND_KEY);
+        Key("v", B_COMMAND_KEY);
+        Sync();
+        fWindow->Lock();
+        const std::string text = field->Text();
+        fWindow->Unlock();
+        EXPECT_EQ(text.size(), c.pasted.size());
+        EXPECT_TRUE(text == c.pasted);
+    }
 }
 
 TEST_F(ControlsTest, DraggingPutsTheCaretAtTheCharacterWhoseMiddleIsPassed)

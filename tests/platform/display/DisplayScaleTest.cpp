@@ -65,3 +65,51 @@ TEST(DisplayScale, PixelsAndUnitsMapBothWays)
         EXPECT_EQ(platform::UnitsOfPixels(platform::ScaledEdge(601, scale), scale), 601);
     }
 }
+
+// The main window (601 x 531 units) with its frame on screens of several
+// sizes: the largest quarter step up to the one asked for at which it fits.
+TEST(DisplayScale, TheScaleShrinksUntilTheWindowFitsTheArea)
+{
+    struct Case {
+        float asked;
+        int32 areaWidth, areaHeight;
+        float scale;
+    };
+    const Case cases[] = {
+        { 4, 1280, 1024, 1.75f }, // 563 units high with the frame: 1.75 x 563 = 985
+        { 2, 1920, 1200, 2 }, // 1126 pixels high: it fits
+        { 2, 1920, 1100, 1.75f }, // a panel takes the bottom 100 pixels
+        { 2, 2560, 1600, 2 },
+        { 1.5f, 3840, 2160, 1.5f }, // never larger than asked
+        { 2, 1100, 1600, 1.75f }, // the width decides: 609 x 1.75 = 1066
+        { 2, 640, 480, 1 }, // nothing fits: the units themselves
+        { 1, 640, 480, 1 },
+        { 3, 0, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            platform::LargestFittingScale(c.asked, 601, 531, c.areaWidth, c.areaHeight), c.scale)
+            << c.asked << " on " << c.areaWidth << " x " << c.areaHeight;
+    }
+}
+
+TEST(DisplayScale, AWindowIsKeptInsideTheArea)
+{
+    struct Case {
+        int32 start, length, areaStart, areaLength, kept;
+    };
+    const Case cases[] = {
+        { 200, 1126, 0, 1200, 74 }, // reaches past the far edge: moved back
+        { 100, 500, 0, 1200, 100 }, // inside: stays
+        { -50, 500, 0, 1200, 0 }, // before the near edge
+        { 10, 500, 30, 1000, 30 }, // a panel at the top
+        { 900, 500, 30, 1000, 530 },
+        { 0, 1500, 0, 1200, 0 }, // longer than the area: its start
+        { 2147483000, 2000, 0, 1200, 0 }, // far out, without overflow
+        { -2147483000, 2000, 0, 1200, 0 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::KeptInside(c.start, c.length, c.areaStart, c.areaLength), c.kept)
+            << c.start << " + " << c.length << " in " << c.areaStart << " + " << c.areaLength;
+    }
+}

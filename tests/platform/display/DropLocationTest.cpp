@@ -11,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 using platform::DragFileStore;
 using platform::DropLocation;
@@ -187,7 +191,7 @@ TEST_F(DragFileStoreTest, TheFolderIsPrivateAndGoesWithItsFilesAndThoseOfEndedRu
     {
         // A drag that hands out no file still clears them away.
         DragFileStore store;
-        store.Clear();
+        store.RemoveLeftovers();
         EXPECT_FALSE(fs::exists(stale));
         EXPECT_FALSE(fs::exists(folder + "/whirligram-" + std::to_string(getpid())));
         fs::create_directory(stale);
@@ -204,13 +208,39 @@ TEST_F(DragFileStoreTest, TheFolderIsPrivateAndGoesWithItsFilesAndThoseOfEndedRu
         EXPECT_FALSE(fs::exists(stale));
         EXPECT_TRUE(fs::exists(living));
         EXPECT_TRUE(fs::exists(folder + "/whirligram-notes"));
-
-        std::ofstream(path + "/a.tga") << "image";
-        store.Clear();
-        EXPECT_TRUE(fs::is_empty(path));
         std::ofstream(path + "/b.tga") << "image";
     }
     EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(DragFileStoreTest, EachDragsFileHasANameOfItsOwnAndTheLastFewStay)
+{
+    DragFileStore store;
+    ASSERT_EQ(store.Open(), B_OK);
+    // Written as the program writes it: through the folder's descriptor.
+    std::vector<std::string> names;
+    for (size_t i = 0; i < DragFileStore::kKeptFiles + 3; i++) {
+        const std::string name = store.NewFileName("Whirligram Bitmap");
+        ASSERT_EQ(name.rfind("Whirligram Bitmap ", 0), 0u) << name;
+        ASSERT_EQ(name.substr(name.size() - 4), ".tga") << name;
+        for (const std::string& earlier : names)
+            ASSERT_NE(name, earlier);
+        std::ofstream(store.FolderForWriting() + "/" + name) << "image";
+        store.Keep(name);
+        names.push_back(name);
+    }
+    std::vector<std::string> kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(store.Folder()))
+        kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> last(names.end() - DragFileStore::kKeptFiles, names.end());
+    std::sort(last.begin(), last.end());
+    EXPECT_EQ(kept, last);
+
+    // A name that is taken in the folder is never given.
+    const std::string next = store.NewFileName("Whirligram Bitmap");
+    std::ofstream(store.Folder() + "/" + next) << "someone's";
+    EXPECT_NE(store.NewFileName("Whirligram Bitmap"), next);
 }
 
 TEST_F(DragFileStoreTest, AFolderOfThatNameThatIsALinkIsNotUsed)
@@ -219,7 +249,78 @@ TEST_F(DragFileStoreTest, AFolderOfThatNameThatIsALinkIsNotUsed)
     fs::create_directory(elsewhere);
     fs::create_directory_symlink(elsewhere, folder + "/whirligram-" + std::to_string(getpid()));
     DragFileStore store;
-    EXPECT_NE(store.Open(), B_OK);
+    ASSERT_EQ(store.Open(), B_OK);
+    EXPECT_EQ(store.Folder().rfind("/tmp/whirligram-", 0), 0u) << store.Folder();
+    std::ofstream(store.FolderForWriting() + "/a.tga") << "image";
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// A base folder another user could reach into is refused: the store goes to
+// the next candidate, or to a new folder of its own, and leaves it alone.
+TEST_F(DragFileStoreTest, ABaseFolderThatIsNotOursAndPrivateIsNotUsed)
+{
+    struct Case {
+        const char* what;
+        bool runtime; // the runtime folder is the bad one, else the cache's
+        std::function<void(const std::string& base)> spoil;
+    } cases[] = {
+        { "open to others", false, [](const std::string& base) { chmod(base.c_str(), 0777); } },
+        { "a link to a private folder", false,
+            [this](const std::string& base) {
+                fs::create_directory(folder + "/target");
+                fs::permissions(folder + "/target", fs::perms::owner_all);
+                fs::create_directory_symlink(folder + "/target", base);
+            } },
+        { "a runtime folder open to others", true,
+            [](const std::string& base) { chmod(base.c_str(), 0755); } },
+        { "another user's", false,
+            [](const std::string& base) { ASSERT_EQ(chown(base.c_str(), 65534, 65534), 0); } },
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "another user's" && geteuid() != 0) {
+            std::printf("skipped \"another user's\": only root may give a folder away\n");
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder + "/target");
+        const std::string cache = folder + "/cache-" + std::to_string(&c - cases);
+        fs::create_directory(cache);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        std::string bad = cache + "/whirligram";
+        if (c.runtime) {
+            bad = folder + "/runtime-" + std::to_string(&c - cases);
+            setenv("XDG_RUNTIME_DIR", bad.c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        // A private folder of ours, then spoilt (a link replaces it).
+        fs::create_directory(bad);
+        chmod(bad.c_str(), 0700);
+        if (std::string(c.what).find("link") != std::string::npos)
+            fs::remove(bad);
+        c.spoil(bad);
+        if (HasFatalFailure())
+            return;
+        std::string path;
+        {
+            DragFileStore store;
+            ASSERT_EQ(store.Open(), B_OK);
+            path = store.Folder();
+            EXPECT_EQ(path.rfind(bad, 0), std::string::npos) << path;
+            if (c.runtime)
+                EXPECT_EQ(path.rfind(cache + "/whirligram/whirligram-", 0), 0u) << path;
+            else
+                EXPECT_EQ(path.rfind("/tmp/whirligram-", 0), 0u) << path;
+            std::ofstream(store.FolderForWriting() + "/a.tga") << "image";
+            EXPECT_TRUE(fs::exists(path + "/a.tga"));
+        }
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_TRUE(fs::is_empty(bad)) << "something went into the refused folder";
+        fs::remove(bad);
+        if (fs::exists(folder + "/target")) {
+            EXPECT_TRUE(fs::is_empty(folder + "/target"));
+        }
+    }
 }
 
 } // namespace

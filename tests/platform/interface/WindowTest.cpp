@@ -274,13 +274,27 @@ TEST_F(WindowTest, BackingStoreCanBeWrittenAsPNG)
 TEST(WindowWithoutDisplayDeathTest, TheProgramSaysSoAndExits)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            unsetenv("WHIRLIGRAM_DISPLAY");
-            setenv("DISPLAY", ":9876", 1);
-            new BWindow(BRect(0, 0, 9, 9), "None", B_TITLED_WINDOW, 0);
-        },
-        ::testing::ExitedWithCode(1), "cannot open the X display: .+");
+    // Nothing answers: the message names what was tried.
+    struct Case {
+        const char* choice;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "", "cannot open a Wayland or X display: .+; .+" },
+        { "x11", "cannot open the X display: .+" },
+        { "wayland", "cannot open the Wayland display: .+" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("WHIRLIGRAM_DISPLAY", c.choice, 1);
+                setenv("DISPLAY", ":9876", 1);
+                setenv("WAYLAND_DISPLAY", "whirligram-nobody-here", 1);
+                new BWindow(BRect(0, 0, 9, 9), "None", B_TITLED_WINDOW, 0);
+            },
+            ::testing::ExitedWithCode(1), c.message)
+            << c.choice;
+    }
 }
 
 TEST_F(WindowTest, AttachingCallsTheHooksAndQuittingDeletesTheViews)

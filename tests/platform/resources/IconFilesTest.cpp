@@ -51,15 +51,11 @@ TEST(IconFiles, PngIconsMatchTheCarriedIcons)
     }
 }
 
-// The icons drawn from the SVG have the size their name says, are round
-// (clear corners, an opaque ring), and the 48-pixel one is what the
-// executable carries for its windows.
-TEST(IconFiles, DrawnIconsAreRoundAndTheCarriedOneMatchesItsFile)
+// The icons drawn from the SVG have the size their name says and are round
+// (clear corners, an opaque ring). The 48-pixel one is also built into the
+// executable; the resource tests check that it is this file's.
+TEST(IconFiles, DrawnIconsAreRound)
 {
-    std::vector<uint32> carried;
-    ASSERT_EQ(
-        platform::LoadIconFromFile(WHIRLIGRAM_BINARY_DIR "/tests/resource_carrier", carried, 48),
-        B_OK);
     for (int edge : { 48, 64, 128, 256 }) {
         SCOPED_TRACE(edge);
         const std::string path
@@ -76,8 +72,5 @@ TEST(IconFiles, DrawnIconsAreRoundAndTheCarriedOneMatchesItsFile)
         EXPECT_EQ(argb.back() >> 24, 0u);
         // The ring's band at the top, in the middle.
         EXPECT_EQ(argb[size_t(edge * 14 / 256) * edge + edge / 2] >> 24, 0xffu);
-        if (edge == 48) {
-            EXPECT_EQ(argb, carried);
-        }
     }
 }

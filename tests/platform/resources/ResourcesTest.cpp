@@ -1,6 +1,7 @@
 // Reads the application's resources back from an executable that carries them
-// (tests/programs/resource_carrier gets them the same way as build/whirligram), and
-// checks that damaged or missing resources give an error and nothing worse.
+// (tests/programs/resource_carrier gets them the same way as build/whirligram),
+// also once it is stripped, and checks that damaged or missing resources give
+// an error and nothing worse.
 #include <AppFileInfo.h>
 #include <DataIO.h>
 #include <File.h>
@@ -10,10 +11,13 @@
 #include "kernel/ResourcesFormat.h"
 #include "storage/ResourcesOwnIcon.h"
 
+#include "PngPixels.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,18 +44,51 @@ std::vector<uint8> ReadBytes(const std::string& path)
     return std::vector<uint8>(std::istreambuf_iterator<char>(in), {});
 }
 
-uint64 SectionStart(const std::vector<uint8>& file)
-{
+struct Span {
     uint64 start = 0;
+    uint64 size = 0;
+};
+
+Span SectionOf(const std::vector<uint8>& file)
+{
+    Span span;
     auto readAt = [&file](uint64 offset, void* buffer, size_t size) -> status_t {
         if (offset > file.size() || size > file.size() - offset)
             return B_IO_ERROR;
         std::memcpy(buffer, file.data() + offset, size);
         return B_OK;
     };
-    EXPECT_EQ(platform::FindResourceSection(readAt, file.size(), &start), B_OK);
-    return start;
+    EXPECT_EQ(platform::FindResourceSection(readAt, file.size(), &span.start, &span.size), B_OK);
+    return span;
 }
+
+// The carrier's resource section alone, as a file of resources holds it.
+std::vector<uint8> CarriedSection()
+{
+    const std::vector<uint8> file = ReadBytes(kCarrier);
+    const Span span = SectionOf(file);
+    if (span.size == 0 || span.start + span.size > file.size())
+        return {};
+    return std::vector<uint8>(file.begin() + span.start, file.begin() + span.start + span.size);
+}
+
+// Runs a command and gives its standard output and error, and its status.
+std::string RunCommand(const std::string& command, int* status)
+{
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        *status = -1;
+        return "";
+    }
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
+    *status = pclose(pipe);
+    return output;
+}
+
+const std::string kRescompile = WHIRLIGRAM_BINARY_DIR "/tools/rescompile";
 
 status_t Open(BResources& resources, const std::vector<uint8>& bytes)
 {
@@ -84,7 +121,6 @@ const Expected kCarried[] = {
     { "BEOS:L:STD_ICON", 'ICON', 101, 1024 },
     { "BEOS:M:STD_ICON", 'MICN', 101, 256 },
     { "BEOS:APP_FLAGS", 'APPF', 1, 4 },
-    { "ICON:48", 'ARGB', 48, 48 * 48 * 4 },
 };
 constexpr int32 kCarriedCount = int32(std::size(kCarried));
 
@@ -208,95 +244,120 @@ TEST(AppFileInfo, ReadsSignatureTypeFlagsAndBothVersionRecords)
     EXPECT_EQ(std::memcmp(raw + 84, "An emulator of \"Whirligram\" toy", 31), 0);
 }
 
-TEST(Resources, TheExecutableStillRunsAndFindsItsOwnIcon)
+// What resource_carrier prints when it finds the icons it carries: the mini
+// and large icons of its resources, and the 48-pixel one drawn from the SVG.
+std::string ExpectedCarrierOutput()
 {
-    FILE* pipe = popen((kCarrier + " 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        output += buffer;
-    int status = pclose(pipe);
-    EXPECT_EQ(status, 0) << output;
-    // The counts of opaque pixels are those of the icons the file carries.
-    BResources resources;
-    ASSERT_EQ(resources.SetTo(kCarrier.c_str()), B_OK);
     std::string expected;
-    for (int edge : { 32, 16 }) {
-        size_t size = 0;
-        const uint8* pixels = static_cast<const uint8*>(
-            resources.LoadResource(edge == 32 ? 'ICON' : 'MICN', 101, &size));
+    for (int edge : platform::kOwnIconSizes) {
+        std::vector<uint32> argb;
+        if (edge == 48)
+            EXPECT_TRUE(
+                test::ReadPngPixels(WHIRLIGRAM_BINARY_DIR "/icons/whirligram-48.png", 48, argb));
+        else
+            EXPECT_EQ(platform::LoadIconFromFile(kCarrier.c_str(), argb, edge), B_OK);
         int opaque = 0;
-        for (size_t i = 0; i < size; i++)
-            opaque += pixels[i] != B_TRANSPARENT_MAGIC_CMAP8;
-        expected += "icon " + std::to_string(edge) + ": status 0, " + std::to_string(edge * edge)
-            + " pixels, " + std::to_string(opaque) + " opaque\n";
+        uint32 checksum = 2166136261u;
+        for (uint32 pixel : argb) {
+            opaque += (pixel >> 24) == 0xff;
+            checksum = (checksum ^ pixel) * 16777619u;
+        }
+        char line[128];
+        std::snprintf(line, sizeof(line),
+            "icon %d: status 0, %d pixels, %d opaque, checksum %08x\n", edge, edge * edge, opaque,
+            checksum);
+        expected += line;
     }
-    EXPECT_EQ(output, expected);
+    return expected;
 }
 
-TEST(Resources, WritingTheResourcesAgainReplacesThem)
+TEST(Resources, TheExecutableStillRunsAndFindsItsOwnIcons)
 {
-    const std::string copy = ScratchName("carrier-copy");
-    std::vector<uint8> original = ReadBytes(kCarrier);
-    std::ofstream(copy, std::ios::binary)
-        .write(reinterpret_cast<const char*>(original.data()), original.size());
-    const std::string command = std::string(WHIRLIGRAM_BINARY_DIR
-                                    "/tools/rescompile -I " WHIRLIGRAM_BINARY_DIR "/icons append ")
-        + WHIRLIGRAM_SOURCE_DIR "/resources/whirligram.rdef " + copy;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(ReadBytes(copy), original);
-    BResources resources;
-    ASSERT_EQ(resources.SetTo(copy.c_str()), B_OK);
-    EXPECT_EQ(resources.CountResources(), kCarriedCount);
-    std::remove(copy.c_str());
+    int status = 0;
+    const std::string output = RunCommand(kCarrier, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, ExpectedCarrierOutput());
 }
 
-// A full-colour icon is found beside the definition or in a folder given
-// with -I; one that is missing or of another size stops the build and says
-// why.
-TEST(Resources, ImagesAreFoundInTheSearchFoldersAndMustHaveTheirSize)
+// Distributions strip every executable they package; the resources must come
+// through every way of stripping byte for byte, and the stripped program
+// must still find its icons.
+TEST(Resources, StrippedExecutablesKeepTheirResources)
 {
-    const std::string copy = ScratchName("image-carrier");
-    const std::vector<uint8> original = ReadBytes(kCarrier);
-    const std::string icons = WHIRLIGRAM_BINARY_DIR "/icons";
-    struct Case {
-        const char* item;
-        bool search;
-        const char* says; // empty when it succeeds
-    } cases[] = {
-        { "image \"whirligram-48.png\" 48", true, "" },
-        { "image \"whirligram-48.png\" 48", false, "whirligram-48.png" },
-        { "image \"whirligram-48.png\" 32", true, "is not 32 x 32" },
-        { "image \"whirligram-48.png\" 300", true, "1 to 256 pixels" },
+    const std::vector<uint8> carried = CarriedSection();
+    ASSERT_FALSE(carried.empty());
+    // What the definition makes is exactly what the executable carries.
+    const std::string fromDefinition = ScratchName("definition.rsrc");
+    int status = 0;
+    std::string output = RunCommand(
+        kRescompile + " file " WHIRLIGRAM_SOURCE_DIR "/resources/whirligram.rdef " + fromDefinition,
+        &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(ReadBytes(fromDefinition), carried);
+    std::remove(fromDefinition.c_str());
+
+    const std::string expectedOutput = ExpectedCarrierOutput();
+    const char* strips[] = {
+        "strip",
+        "strip --strip-unneeded --remove-section=.comment --remove-section=.note", // dh_strip
+        "objcopy --strip-debug",
+        "strip --strip-all --remove-section=.gnu_debuglink",
     };
+    for (const char* strip : strips) {
+        SCOPED_TRACE(strip);
+        const std::string copy = ScratchName("stripped-carrier");
+        output = RunCommand(
+            std::string("cp ") + kCarrier + " " + copy + " && " + strip + " " + copy, &status);
+        ASSERT_EQ(status, 0) << output;
+        const std::vector<uint8> stripped = ReadBytes(copy);
+        ASSERT_LT(stripped.size(), ReadBytes(kCarrier).size()) << "nothing was stripped";
+
+        const Span span = SectionOf(stripped);
+        ASSERT_EQ(span.size, carried.size());
+        EXPECT_TRUE(std::equal(carried.begin(), carried.end(), stripped.begin() + span.start));
+        BResources resources;
+        ASSERT_EQ(resources.SetTo(copy.c_str()), B_OK);
+        EXPECT_EQ(resources.CountResources(), kCarriedCount);
+        output = RunCommand(copy, &status);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output, expectedOutput);
+        std::remove(copy.c_str());
+    }
+}
+
+// The window icon rendered into an array: a PNG of another size, or a size
+// out of range, stops the build and says why.
+TEST(Resources, WindowIconSourcesNeedAPngOfTheirSize)
+{
+    const std::string png = WHIRLIGRAM_BINARY_DIR "/icons/whirligram-48.png";
+    struct Case {
+        std::string arguments;
+        const char* says; // in the source when it succeeds, in the error otherwise
+        bool succeeds;
+    } cases[] = {
+        { png + " 48", "kPixels[48 * 48]", true },
+        { png + " 32", "is not 32 x 32", false },
+        { png + " 300", "1 to 256 pixels", false },
+        { png + " many", "1 to 256 pixels", false },
+        { ScratchName("missing.png") + " 48", "missing.png", false },
+    };
+    const std::string source = ScratchName("icon.cpp");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
-        const std::string definition = ScratchName("image.rdef");
-        std::ofstream(definition) << "resource 'ARGB' 48 \"ICON:48\" {\n    " << c.item << "\n}\n";
-        std::ofstream(copy, std::ios::binary)
-            .write(reinterpret_cast<const char*>(original.data()), original.size());
-        const std::string command = std::string(WHIRLIGRAM_BINARY_DIR "/tools/rescompile ")
-            + (c.search ? "-I " + icons + " " : "") + "append " + definition + " " + copy + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buffer[256];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            output += buffer;
-        const int status = pclose(pipe);
-        if (c.says[0] == 0) {
-            EXPECT_EQ(status, 0) << output;
-            std::vector<uint32> argb;
-            EXPECT_EQ(platform::LoadIconFromFile(copy.c_str(), argb, 48), B_OK);
-            EXPECT_EQ(argb.size(), 48u * 48u);
+        SCOPED_TRACE(c.arguments);
+        std::remove(source.c_str());
+        int status = 0;
+        const std::string output
+            = RunCommand(kRescompile + " icon-source " + c.arguments + " " + source, &status);
+        if (c.succeeds) {
+            ASSERT_EQ(status, 0) << output;
+            const std::vector<uint8> text = ReadBytes(source);
+            EXPECT_NE(std::string(text.begin(), text.end()).find(c.says), std::string::npos);
         } else {
             EXPECT_NE(status, 0);
             EXPECT_NE(output.find(c.says), std::string::npos) << output;
         }
-        std::remove(definition.c_str());
     }
-    std::remove(copy.c_str());
+    std::remove(source.c_str());
 }
 
 TEST(Resources, FilesWithoutResourcesGiveAnError)
@@ -335,15 +396,14 @@ TEST(Resources, FilesWithoutResourcesGiveAnError)
 
 TEST(Resources, DamagedSectionsGiveBadData)
 {
-    const std::vector<uint8> good = ReadBytes(kCarrier);
+    // The section alone, as a file of resources holds it at offset 0.
+    const std::vector<uint8> good = CarriedSection();
     ASSERT_FALSE(good.empty());
-    const size_t start = SectionStart(good);
-    ASSERT_LT(start, good.size());
     {
         BResources resources;
         ASSERT_EQ(Open(resources, good), B_OK);
     }
-    const size_t index = start + platform::kResourceHeaderSize;
+    const size_t index = platform::kResourceHeaderSize;
     const size_t entry = platform::kResourceEntrySize;
     // Entry fields: +8 name offset, +12 name size, +16 data offset, +20 data size.
     struct Damage {
@@ -352,15 +412,12 @@ TEST(Resources, DamagedSectionsGiveBadData)
     } damages[] = {
         { "cut one byte short", [](auto& b) { b.pop_back(); } },
         { "cut inside the index", [&](auto& b) { b.resize(index + entry + 5); } },
-        { "cut inside the header", [&](auto& b) { b.resize(start + 10); } },
-        { "cut inside the ELF image", [&](auto& b) { b.resize(start / 2); } },
-        { "bad magic", [&](auto& b) { b[start] ^= 0x20; } },
-        { "unknown version", [&](auto& b) { Put32(b, start + 4, 2); } },
+        { "cut inside the header", [&](auto& b) { b.resize(10); } },
+        { "unknown version", [&](auto& b) { Put32(b, 4, 2); } },
         { "section size disagrees", [&](auto& b) { b.push_back(0); } },
-        { "huge count", [&](auto& b) { Put32(b, start + 12, 0xffffffff); } },
-        { "index past the end", [&](auto& b) { Put32(b, start + 16, 0x7fffffff); } },
-        { "data offset past the end",
-            [&](auto& b) { Put32(b, index + 16, uint32(b.size() - start)); } },
+        { "huge count", [&](auto& b) { Put32(b, 12, 0xffffffff); } },
+        { "index past the end", [&](auto& b) { Put32(b, 16, 0x7fffffff); } },
+        { "data offset past the end", [&](auto& b) { Put32(b, index + 16, uint32(b.size())); } },
         { "huge data size", [&](auto& b) { Put32(b, index + 20, 0xffffffff); } },
         { "data reaches past the end",
             [&](auto& b) {
@@ -386,15 +443,56 @@ TEST(Resources, DamagedSectionsGiveBadData)
     }
 }
 
-TEST(Resources, RandomDamageNeverCrashes)
+// The executable's section headers say where the resources are; headers
+// that point outside the file, or a section cut short, are damage too.
+TEST(Resources, DamagedElfSectionHeadersGiveBadData)
 {
     const std::vector<uint8> good = ReadBytes(kCarrier);
-    const size_t start = SectionStart(good);
+    ASSERT_EQ(good[4], 2); // 64-bit
+    const Span span = SectionOf(good);
+    const size_t sectionHeaders = Get32(good, 40), count = good[60] | good[61] << 8;
+    size_t rsrc = 0; // the header of the resources' section
+    for (size_t i = 0; i < count; i++) {
+        if (Get32(good, sectionHeaders + i * 64 + 24) == span.start)
+            rsrc = sectionHeaders + i * 64;
+    }
+    ASSERT_NE(rsrc, 0u);
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<uint8>&)> apply;
+        status_t status;
+    } damages[] = {
+        { "cut inside the image", [&](auto& b) { b.resize(span.start / 2); }, B_BAD_DATA },
+        { "section past the file's end",
+            [&](auto& b) { Put32(b, rsrc + 24, uint32(b.size() - 8)); }, B_BAD_DATA },
+        { "section longer than its resources",
+            [&](auto& b) { Put32(b, rsrc + 32, uint32(span.size + 8)); }, B_BAD_DATA },
+        { "section shorter than its resources",
+            [&](auto& b) { Put32(b, rsrc + 32, uint32(span.size - 8)); }, B_BAD_DATA },
+        { "section headers past the end", [&](auto& b) { Put32(b, 40, uint32(b.size())); },
+            B_BAD_DATA },
+        { "section renamed", [&](auto& b) { Put32(b, rsrc, 0); }, B_NAME_NOT_FOUND },
+        { "section takes no room", [&](auto& b) { Put32(b, rsrc + 4, 8); }, B_NAME_NOT_FOUND },
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<uint8> bytes = good;
+        damage.apply(bytes);
+        BResources resources;
+        EXPECT_EQ(Open(resources, bytes), damage.status);
+        EXPECT_EQ(resources.CountResources(), 0);
+    }
+}
+
+TEST(Resources, RandomDamageNeverCrashes)
+{
+    const std::vector<uint8> good = CarriedSection();
+    ASSERT_FALSE(good.empty());
     std::mt19937 random(20261222);
     int accepted = 0;
     for (int round = 0; round < 3000; round++) {
         std::vector<uint8> bytes = good;
-        std::uniform_int_distribution<size_t> where(start, bytes.size() - 1);
+        std::uniform_int_distribution<size_t> where(4, bytes.size() - 1); // the magic stays
         int flips = 1 + round % 4;
         for (int i = 0; i < flips; i++)
             bytes[where(random)] = uint8(random());
@@ -422,16 +520,17 @@ TEST(Resources, RandomDamageNeverCrashes)
     // Flips inside the data leave a valid section; make sure some were tried.
     EXPECT_GT(accepted, 100);
 
-    // Damage to the ELF headers, which say where the section starts.
-    ASSERT_EQ(good[4], 2); // 64-bit
-    const size_t programHeaders = Get32(good, 32), sectionHeaders = Get32(good, 40);
-    const size_t programEnd = programHeaders + (good[56] | good[57] << 8) * 56;
-    const size_t sectionEnd = sectionHeaders + (good[60] | good[61] << 8) * 64;
-    ASSERT_LE(sectionEnd, good.size());
+    // Damage to the ELF headers, which say where the section is.
+    const std::vector<uint8> file = ReadBytes(kCarrier);
+    ASSERT_EQ(file[4], 2); // 64-bit
+    const size_t programHeaders = Get32(file, 32), sectionHeaders = Get32(file, 40);
+    const size_t programEnd = programHeaders + (file[56] | file[57] << 8) * 56;
+    const size_t sectionEnd = sectionHeaders + (file[60] | file[61] << 8) * 64;
+    ASSERT_LE(sectionEnd, file.size());
     std::uniform_int_distribution<size_t> header(0, programEnd - 1);
     std::uniform_int_distribution<size_t> table(sectionHeaders, sectionEnd - 1);
     for (int round = 0; round < 600; round++) {
-        std::vector<uint8> bytes = good;
+        std::vector<uint8> bytes = file;
         for (int i = 0; i < 3; i++)
             bytes[round % 2 ? header(random) : table(random)] = uint8(random());
         BResources resources;

@@ -2,6 +2,7 @@
 // in-memory display and used through injected input.
 #include "TranslationFixture.h"
 
+#include "../filepanel/PanelFixture.h"
 #include "Headless.h"
 
 #include <CheckBox.h>
@@ -147,8 +148,11 @@ TEST_F(ConfigurationViewTest, ClickingACheckBoxWritesTheSettingAndChangesTheNext
 }
 
 // When the settings cannot be written, what the user ticked still holds for
-// the files made in this session. (Only ways that stop root as well: the
-// tests may run as root, whom file modes do not stop.)
+// the files made in this session, and one alert says that it will not be
+// kept: one for the first change that fails, none for the next ones, and
+// one again once a change was written and a later one fails. (Only ways
+// that stop root as well: the tests may run as root, whom file modes do not
+// stop.)
 TEST_F(ConfigurationViewTest, ATickedBoxHoldsForTheSessionWhenItsSettingCannotBeWritten)
 {
     const std::string folder = fConfig + "/Whirligram";
@@ -171,8 +175,24 @@ TEST_F(ConfigurationViewTest, ATickedBoxHoldsForTheSessionWhenItsSettingCannotBe
         ASSERT_NE(Show(kPNG), nullptr);
         ASSERT_TRUE(test::Click(fWindow, "interlace"));
         ASSERT_TRUE(test::WaitForIdle(fWindow));
+        BAlert* alert = paneltest::WaitForAlert();
+        ASSERT_NE(alert, nullptr);
+        const std::string text = paneltest::AlertText(alert);
+        EXPECT_NE(text.find("settings could not be kept"), std::string::npos) << text;
+        EXPECT_EQ(alert->Title(), std::string());
+        ASSERT_EQ(alert->CountButtons(), 1);
+        EXPECT_STREQ(alert->ButtonAt(0)->Label(), "OK");
+        EXPECT_EQ(alert->Type(), B_INFO_ALERT);
+        paneltest::ClickAlertButton(alert, 0);
         EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 1);
         EXPECT_EQ(TranslateWith(kPNG, B_PNG_FORMAT)[28], 1); // and again: it is not reloaded
+
+        // A second change that fails is not told again.
+        ASSERT_TRUE(test::Click(fWindow, "interlace"));
+        ASSERT_TRUE(test::WaitForIdle(fWindow));
+        ASSERT_TRUE(test::Click(fWindow, "interlace"));
+        ASSERT_TRUE(test::WaitForIdle(fWindow));
+        EXPECT_EQ(paneltest::FindAlert(), nullptr);
 
         // Once the way is clear the next change is written, and the file
         // counts again.

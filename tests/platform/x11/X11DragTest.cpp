@@ -57,8 +57,9 @@ public:
 // not a drop target and not on screen.
 class FakeDropTarget {
 public:
-    // kFilesOrDirectSaveRight: anything right of x = 390 on the screen,
-    // files to the left, as a file manager's folder view and side pane.
+    // kFilesOrDirectSaveRight: Direct Save or files from directSaveFromX
+    // on the screen rightwards, files to the left, as a file manager's
+    // folder view and side pane.
     enum class Accepts { kAnything, kFiles, kNothing, kFilesOrDirectSaveRight };
 
     explicit FakeDropTarget(const std::string& displayName, bool aware = true)
@@ -123,6 +124,22 @@ public:
     {
         XChangeProperty(fDisplay, source, directSave, textPlain, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(uri.data()), int(uri.size()));
+        XFlush(fDisplay);
+    }
+
+    // Sends the drag's selection owner a request of its own making, in the
+    // name of another client's window, as no selection owner should trust.
+    void ForgeRequest(::Window owner, ::Window requestor, Atom type, Time time)
+    {
+        XEvent event {};
+        event.xselectionrequest.type = SelectionRequest;
+        event.xselectionrequest.owner = owner;
+        event.xselectionrequest.requestor = requestor;
+        event.xselectionrequest.selection = selection;
+        event.xselectionrequest.target = type;
+        event.xselectionrequest.property = answerProperty;
+        event.xselectionrequest.time = time;
+        XSendEvent(fDisplay, owner, False, NoEventMask, &event);
         XFlush(fDisplay);
     }
 
@@ -191,6 +208,7 @@ public:
         answerProperty, uriList, textPlain;
     ::Window window;
     Accepts accepts = Accepts::kAnything;
+    int directSaveFromX = 390;
     std::vector<Atom> seen;
     std::vector<std::vector<Atom>> enters; // the types of each XdndEnter
     ::Display* X() const { return fDisplay; }
@@ -243,13 +261,13 @@ private:
     void AnswerPosition(const XClientMessageEvent& message)
     {
         bool accept = accepts == Accepts::kAnything;
-        const bool right = (message.data.l[2] >> 16) >= 390;
-        if (accepts == Accepts::kFiles || (accepts == Accepts::kFilesOrDirectSaveRight && !right)) {
-            const std::vector<Atom>& types = enters.back();
-            accept = std::find(types.begin(), types.end(), uriList) != types.end();
-        } else if (accepts == Accepts::kFilesOrDirectSaveRight) {
-            accept = true;
-        }
+        const bool right = (message.data.l[2] >> 16) >= directSaveFromX;
+        const std::vector<Atom>& types = enters.back();
+        const bool files = std::find(types.begin(), types.end(), uriList) != types.end();
+        if (accepts == Accepts::kFiles || (accepts == Accepts::kFilesOrDirectSaveRight && !right))
+            accept = files;
+        else if (accepts == Accepts::kFilesOrDirectSaveRight)
+            accept = files || std::find(types.begin(), types.end(), directSave) != types.end();
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = ::Window(message.data.l[0]);
@@ -569,45 +587,55 @@ TEST_F(X11DragTest, ATargetThatWantsNothingOfferedShowsARefusalAndTheDropLeavesN
     EXPECT_TRUE(changed.empty());
 }
 
-TEST_F(X11DragTest, ATargetThatTakesOnlyFilesGetsTheImageAsAFileUntilTheNextDrag)
+TEST_F(X11DragTest, ATargetThatTakesOnlyFilesGetsAFileOfItsOwnAtEachDropThatStays)
 {
     fTarget->accepts = FakeDropTarget::Accepts::kFiles;
-    DragOverTarget();
-    EXPECT_EQ(fDisplay->CurrentDragFeedback(), platform::x11::DragFeedback::kCopy);
-    const Time time = Drop();
-    const std::string uris = fTarget->Convert(fTarget->uriList, time);
     const std::string folder = fRuntime + "/whirligram-" + std::to_string(getpid());
-    const std::string path = folder + "/Whirligram Bitmap.tga";
-    EXPECT_EQ(uris, "file://" + folder + "/Whirligram%20Bitmap.tga\r\n");
-    EXPECT_EQ(fTarget->Convert(fTarget->textPlain, time), path);
-    fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
-    // Written once, and never by Direct Save, which the target never asked for.
-    EXPECT_EQ(fReplies->Messages(B_COPY_TARGET).size(), 1u);
-    std::ifstream written(path);
-    std::stringstream contents;
-    contents << written.rdbuf();
-    EXPECT_EQ(contents.str(), "image bytes");
+    std::vector<std::string> paths;
+    for (int drop = 0; drop < 2; drop++) {
+        DragOverTarget();
+        EXPECT_EQ(fDisplay->CurrentDragFeedback(), platform::x11::DragFeedback::kCopy);
+        const Time time = Drop();
+        const std::string uris = fTarget->Convert(fTarget->uriList, time);
+        const std::string path = fTarget->Convert(fTarget->textPlain, time);
+        ASSERT_EQ(path.rfind(folder + "/Whirligram Bitmap ", 0), 0u) << path;
+        ASSERT_EQ(path.substr(path.size() - 4), ".tga") << path;
+        std::string escaped;
+        for (char c : path)
+            escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+        EXPECT_EQ(uris, "file://" + escaped + "\r\n");
+        fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
+        ASSERT_TRUE(DragEnds());
+        paths.push_back(path);
+    }
+    // A new name each time, so a target that copies the file under its own
+    // name never meets the one before; and the first file is still there
+    // for a target that reads it late.
+    EXPECT_NE(paths[0], paths[1]);
+    for (const std::string& path : paths) {
+        std::ifstream written(path);
+        std::stringstream contents;
+        contents << written.rdbuf();
+        EXPECT_EQ(contents.str(), "image bytes") << path;
+    }
+    // Written once a drop, and never by Direct Save, which it never asked for.
+    EXPECT_EQ(fReplies->Messages(B_COPY_TARGET).size(), 2u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fFolder), {}), 1) << "runtime only";
-
-    // The next drag takes the file away.
-    ASSERT_TRUE(DragEnds());
-    fTarget->accepts = FakeDropTarget::Accepts::kNothing;
-    DragOverTarget();
-    EXPECT_TRUE(Eventually([&] { return std::filesystem::is_empty(folder); }));
-    Run("xdotool mouseup 1");
 }
 
 TEST_F(X11DragTest, ATargetThatTookFilesOnTheWayGetsDirectSaveWhereItTakesIt)
 {
     // Entered where it takes only files, released where it takes Direct Save.
     fTarget->accepts = FakeDropTarget::Accepts::kFilesOrDirectSaveRight;
+    fTarget->directSaveFromX = 450;
     DragOverTarget();
+    Run("xdotool mousemove 460 460");
     const Time time = Drop();
     const std::vector<Atom> directSave = { fTarget->directSave };
-    ASSERT_EQ(fTarget->enters.size(), 3u);
+    ASSERT_GE(fTarget->enters.size(), 3u) << testing::PrintToString(fTarget->enters);
     EXPECT_EQ(fTarget->enters[0], directSave);
     EXPECT_EQ(fTarget->enters[1].size(), 3u);
-    EXPECT_EQ(fTarget->enters[2], directSave);
+    EXPECT_EQ(fTarget->enters.back(), directSave);
     EXPECT_EQ(fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/chosen.tga", time), "S");
     EXPECT_TRUE(std::filesystem::exists(fFolder + "/chosen.tga"));
 }
@@ -656,6 +684,28 @@ TEST_F(X11DragTest, NobodyButTheDropTargetAfterTheDropNamesTheFileAndOnlyOnce)
     EXPECT_EQ(Added(before, Snapshot(fFolder), &changed),
         std::vector<std::string> { real + "/notes 2.txt" });
     EXPECT_EQ(changed, std::vector<std::string> {});
+}
+
+TEST_F(X11DragTest, ARequestAnotherClientForgesInTheTargetsNameChoosesNothing)
+{
+    std::filesystem::create_directory(fFolder + "/theirs");
+    std::filesystem::create_directory(fFolder + "/chosen");
+    FakeDropTarget bystander(fServer->DisplayName(), false);
+    DragOverTarget();
+    const Time time = Drop();
+    // After the drop it names its own place and sends a request in the
+    // target's name, with the right time, before the target asks.
+    bystander.NameFile(fDragWindow, "file://" + fFolder + "/theirs/planted.tga");
+    bystander.ForgeRequest(fDragWindow, fTarget->window, fTarget->directSave, time);
+    XSync(bystander.X(), False);
+    fConnection->Call([] {});
+    EXPECT_TRUE(fReplies->Messages(B_COPY_TARGET).empty());
+    // The target still gets its file where it asks for it.
+    EXPECT_EQ(
+        fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/chosen/mine.tga", time), "S");
+    EXPECT_TRUE(std::filesystem::exists(fFolder + "/chosen/mine.tga"));
+    EXPECT_TRUE(std::filesystem::is_empty(fFolder + "/theirs"));
+    EXPECT_EQ(fReplies->Messages(B_COPY_TARGET).size(), 1u);
 }
 
 TEST_F(X11DragTest, ANameWrittenBeforeThePointerReachesTheTargetIsForgotten)

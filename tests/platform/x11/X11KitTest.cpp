@@ -6,6 +6,7 @@
 // one application for the whole run.
 #include "X11Fixture.h"
 
+#include "Child.h"
 #include "Headless.h"
 
 #include <Application.h>
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -117,8 +119,6 @@ class X11KitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (getenv("WHIRLIGRAM_RENDER_TO"))
-            GTEST_SKIP() << "renders for another test";
         ASSERT_TRUE(SharedServer().IsRunning()) << SharedServer().Error();
         StartApplication();
         {
@@ -219,6 +219,32 @@ TEST_F(X11KitTest, TypingReachesTheFocusViewAndEditsAField)
     EXPECT_TRUE(Eventually([this] { return FieldText() == "259"; })) << FieldText();
 }
 
+// This process's resident memory in kilobytes, from /proc: now ("VmRSS:"),
+// or the most since ResetPeakMemory ("VmHWM:").
+long MemoryKilobytes(const char* field = "VmRSS:")
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + strlen(field), nullptr, 10);
+    }
+    return -1;
+}
+
+long ResidentKilobytes()
+{
+    return MemoryKilobytes();
+}
+
+bool ResetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
 TEST_F(X11KitTest, FieldsCopyAndPasteThroughTheClipboard)
 {
     std::string why;
@@ -229,13 +255,50 @@ TEST_F(X11KitTest, FieldsCopyAndPasteThroughTheClipboard)
     Run("xdotool key ctrl+a ctrl+c");
     std::string copied;
     EXPECT_TRUE(Eventually([&] {
-        return other->GetClipboardText(platform::Selection::kClipboard, &copied) == B_OK
+        return other->GetClipboardText(platform::Selection::kClipboard, &copied, 100) == B_OK
             && copied == "250";
     })) << copied;
 
     other->SetClipboardText(platform::Selection::kClipboard, "123");
     Run("xdotool key ctrl+a ctrl+v");
     EXPECT_TRUE(Eventually([this] { return FieldText() == "123"; })) << FieldText();
+}
+
+// Another client offers 15 MB on the clipboard (about all one property can
+// hold): the field takes what a field can use, and only that much is ever
+// read, so memory stays flat and the window goes on answering. The owner is
+// another process (see ClipboardOfferer), so that its memory is not counted.
+TEST_F(X11KitTest, AHugeClipboardIsPastedOnlyAsFarAsAFieldCanUse)
+{
+    char folder[] = "/tmp/whirligram-offer-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Child offerer({ "/proc/" + std::to_string(getpid()) + "/exe",
+                      "--gtest_filter=X11KitTest.AHugeClipboardIsPastedOnlyAsFarAsAFieldCanUse" },
+        { { "WHIRLIGRAM_OFFER_CLIPBOARD", std::to_string(15 << 20) },
+            { "DISPLAY", SharedServer().DisplayName() } },
+        folder, "offerer");
+    ::Display* display = XOpenDisplay(SharedServer().DisplayName().c_str());
+    ASSERT_TRUE(display);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    EXPECT_TRUE(Eventually([&] { return XGetSelectionOwner(display, clipboard) != None; }))
+        << offerer.Log();
+    XCloseDisplay(display);
+    Run("xdotool mousemove --window " + fId + " 90 242 click 1");
+    ASSERT_TRUE(WaitForIdle(fWindow));
+    const long before = MemoryKilobytes();
+    ASSERT_TRUE(ResetPeakMemory());
+
+    Run("xdotool key ctrl+a ctrl+v");
+    EXPECT_TRUE(Eventually([this] { return FieldText().size() == 64 * 1024; }))
+        << FieldText().size() << " bytes pasted";
+    const long peak = MemoryKilobytes("VmHWM:");
+    EXPECT_LT(peak - before, 4 * 1024) << "before: " << before << " kB, peak: " << peak << " kB";
+
+    // Still taking keys: the paste did not leave the window busy.
+    Run("xdotool key ctrl+a && xdotool type --delay 20 '42'");
+    EXPECT_TRUE(Eventually([this] { return FieldText() == "42"; })) << FieldText().size();
+    offerer.Stop();
+    EXPECT_EQ(system(("rm -rf '" + std::string(folder) + "'").c_str()), 0);
 }
 
 TEST_F(X11KitTest, CloseBoxEndsTheWindow)
@@ -258,18 +321,6 @@ TEST_F(X11KitTest, CloseBoxEndsTheWindow)
     EXPECT_TRUE(Eventually([this] {
         return Shell("xwininfo -id " + fId + " 2>&1").find("IsViewable") == std::string::npos;
     }));
-}
-
-// This process's resident memory in kilobytes, from /proc.
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return -1;
 }
 
 TEST_F(X11KitTest, SizesFromOtherClientsNeitherGrowTheWindowNorMakeItDeaf)
@@ -323,7 +374,7 @@ std::vector<uint8> HeadlessRendering(int* width, int* height)
     std::string path = "/tmp/whirligram-render-" + std::to_string(getpid()) + ".raw";
     std::string command = "WHIRLIGRAM_DISPLAY=headless WHIRLIGRAM_RENDER_TO=" + path + " /proc/"
         + std::to_string(getpid())
-        + "/exe --gtest_filter=X11KitRender.HeadlessRendering >/dev/null 2>&1";
+        + "/exe --gtest_filter=X11KitTest.ScreenMatchesTheInMemoryDisplay >/dev/null 2>&1";
     int status = system(command.c_str());
     std::vector<uint8> pixels;
     std::ifstream in(path, std::ios::binary);
@@ -337,28 +388,89 @@ std::vector<uint8> HeadlessRendering(int* width, int* height)
     return pixels;
 }
 
-TEST(X11KitRender, HeadlessRendering)
-{
-    const char* path = getenv("WHIRLIGRAM_RENDER_TO");
-    if (!path)
-        GTEST_SKIP() << "only run by X11KitTest.ScreenMatchesTheInMemoryDisplay";
-    StartHeadlessApp(kSignature);
-    BWindow* window = MakeTestWindow();
-    window->Show();
-    ASSERT_TRUE(WaitForIdle(window));
-    int width = 601, height = 531;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&width), sizeof width);
-    out.write(reinterpret_cast<const char*>(&height), sizeof height);
-    for (int y = 0; y < height; y++) {
-        for (int x = 0; x < width; x++) {
-            rgb_color c = WindowPixel(window, x, y);
-            uint8 pixel[4] = { c.blue, c.green, c.red, 255 };
-            out.write(reinterpret_cast<const char*>(pixel), 4);
+// Renders the test window on the in-memory display into the file that
+// WHIRLIGRAM_RENDER_TO names, then ends the process: HeadlessRendering
+// starts this test program so to compare the screen with it. It runs as the
+// test environment is set up, before any test, so it is no test itself.
+class HeadlessRenderer : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* path = getenv("WHIRLIGRAM_RENDER_TO");
+        if (path == nullptr)
+            return;
+        StartHeadlessApp(kSignature);
+        BWindow* window = MakeTestWindow();
+        window->Show();
+        if (!WaitForIdle(window))
+            _exit(1);
+        int width = 601, height = 531;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&width), sizeof width);
+        out.write(reinterpret_cast<const char*>(&height), sizeof height);
+        for (int y = 0; y < height; y++) {
+            for (int x = 0; x < width; x++) {
+                rgb_color c = WindowPixel(window, x, y);
+                uint8 pixel[4] = { c.blue, c.green, c.red, 255 };
+                out.write(reinterpret_cast<const char*>(pixel), 4);
+            }
+        }
+        out.close();
+        _exit(out.good() ? 0 : 1);
+    }
+};
+
+// Owns the CLIPBOARD selection of $DISPLAY and offers as many bytes of text
+// as WHIRLIGRAM_OFFER_CLIPBOARD says, until it is killed: the other client
+// of AHugeClipboardIsPastedOnlyAsFarAsAFieldCanUse, started as a child of
+// this test program. Like the renderer, it is no test.
+class ClipboardOfferer : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* size = getenv("WHIRLIGRAM_OFFER_CLIPBOARD");
+        if (size == nullptr)
+            return;
+        const std::string text(strtoul(size, nullptr, 10), '7');
+        ::Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            _exit(1);
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        ::Window owner
+            = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display, clipboard, owner, CurrentTime);
+        XSync(display, False);
+        for (;;) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != SelectionRequest)
+                continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XEvent reply {};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = request.requestor;
+            reply.xselection.selection = request.selection;
+            reply.xselection.target = request.target;
+            reply.xselection.time = request.time;
+            reply.xselection.property = None;
+            if (request.target == utf8) {
+                XChangeProperty(display, request.requestor, request.property, utf8, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    int(text.size()));
+                reply.xselection.property = request.property;
+            }
+            XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+            XFlush(display);
         }
     }
-    ASSERT_TRUE(out.good());
-}
+};
+
+[[maybe_unused]] ::testing::Environment* const sClipboardOfferer
+    = ::testing::AddGlobalTestEnvironment(new ClipboardOfferer);
+
+[[maybe_unused]] ::testing::Environment* const sHeadlessRenderer
+    = ::testing::AddGlobalTestEnvironment(new HeadlessRenderer);
 
 TEST_F(X11KitTest, ScreenMatchesTheInMemoryDisplay)
 {

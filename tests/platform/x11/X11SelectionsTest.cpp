@@ -13,7 +13,7 @@ namespace {
 std::string TextOf(X11Display* display, Selection which)
 {
     std::string text;
-    if (display->GetClipboardText(which, &text) != B_OK)
+    if (display->GetClipboardText(which, &text, 1 << 20) != B_OK)
         return "(none)";
     return text;
 }

@@ -272,3 +272,16 @@ TEST(X11ConnectionTest, ClassComesFromTheProgramName)
 
 } // namespace
 } // namespace test
+
+// The tests' own servers keep off the numbers of a user's sessions, and
+// two started side by side never share one.
+TEST(XvfbServerTest, TakesDistinctDisplayNumbersFromNinetyUp)
+{
+    test::XvfbServer first, second;
+    ASSERT_TRUE(first.IsRunning()) << first.Error();
+    ASSERT_TRUE(second.IsRunning()) << second.Error();
+    const int a = atoi(first.DisplayName().c_str() + 1), b = atoi(second.DisplayName().c_str() + 1);
+    EXPECT_GE(a, 90) << first.DisplayName();
+    EXPECT_GE(b, 90) << second.DisplayName();
+    EXPECT_NE(a, b);
+}
