@@ -139,7 +139,7 @@ struct SessionBus {
         if (!read)
             return false;
         address = line;
-        address.erase(address.find_last_not_of("\n") + 1);
+        address.erase(address.find_last_not_of('\n') + 1);
         daemon = pid_t(std::atoi(pid));
         const char* candidates[]
             = { "/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher" };

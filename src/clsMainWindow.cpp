@@ -13,7 +13,6 @@
 #include <Button.h>
 #include <CheckBox.h>
 #include <Entry.h>
-#include <IntendedRace.h>
 #include <InterfaceDefs.h>
 #include <Menu.h>
 #include <MenuBar.h>
@@ -129,10 +128,11 @@ void WriteImageFile(BBitmap*& image, platform::AtomicFileWriter& writer, Transla
 }
 
 // Paints every pixel of the image grey, one whole pixel at a time at its byte
-// offset. Not under the image's lock, even while a drawing runs: each pixel is
-// one aligned 32-bit store, so the worst a race can do is let a stroke made
-// at the same moment stay or vanish, which is what clearing during a drawing
-// means anyway.
+// offset. Not under the image's lock, even while a drawing runs: SetBits
+// stores each pixel as one atomic 32-bit store, and the drawing reads and
+// writes its pixels the same way, so the worst that can happen is that a
+// stroke made at the same moment stays or vanishes, which is what clearing
+// during a drawing means anyway.
 void FillImageGrey(BBitmap* image)
 {
     const uint8 pixel[4] = { kImageGrey.blue, kImageGrey.green, kImageGrey.red, 255 };
@@ -495,8 +495,7 @@ void clsMainWindow::SetDrawButton(const char* label, uint32 what)
 
 void clsMainWindow::Clear()
 {
-    // Races with a running drawing on purpose (see FillImageGrey).
-    const platform::IntendedRace intended;
+    // Never waits for a running drawing (see FillImageGrey).
     FillImageGrey(Drawing->image);
     Drawing->DrawBitmap(Drawing->image, BPoint(0, 0));
 }

@@ -67,12 +67,15 @@ std::pair<int32, int32> UnitAt(const Field& field, int32 offset, uint32 granular
         return { offset, std::min(offset + 1, field.length) };
     if (granularity != kWord)
         return { 0, field.length };
+    // A word starts the unit; spaces at offset belong to the word before.
     int32 start = offset;
-    while (start > 0 && !IsWordCharacter(field, start - 1))
-        start--;
+    if (offset == field.length || !IsWordCharacter(field, offset)) {
+        while (start > 0 && !IsWordCharacter(field, start - 1))
+            start--;
+    }
     while (start > 0 && IsWordCharacter(field, start - 1))
         start--;
-    int32 end = offset;
+    int32 end = start;
     while (end < field.length && IsWordCharacter(field, end))
         end++;
     while (end < field.length && !IsWordCharacter(field, end))

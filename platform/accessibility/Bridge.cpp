@@ -53,8 +53,10 @@ bool Bridge::StartFromEnvironment()
     if ((direct == nullptr || *direct == '\0') && (session == nullptr || *session == '\0'))
         return false;
     // Lives until the process ends: window threads may be in one of its
-    // hooks at any moment, up to the very end.
-    auto* bridge = new Bridge();
+    // hooks at any moment, up to the very end. Held here too, for when it
+    // is no longer the observer (no bus answered).
+    static Bridge* sBridge = nullptr;
+    auto* bridge = sBridge = new Bridge();
     SetAccessibilityObserver(bridge);
     bridge->fThread = std::thread(&Bridge::_Run, bridge, std::string(session ? session : ""),
         std::string(direct ? direct : ""));
@@ -62,7 +64,7 @@ bool Bridge::StartFromEnvironment()
     return true;
 }
 
-void Bridge::_Run(std::string sessionAddress, std::string accessibilityAddress)
+void Bridge::_Run(const std::string& sessionAddress, const std::string& accessibilityAddress)
 {
     if (!sdbus::Load() || !_Connect(sessionAddress, accessibilityAddress) || !_Register()) {
         // Nobody listens: the kit's hooks go quiet again.

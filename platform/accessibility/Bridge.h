@@ -96,7 +96,7 @@ private:
         uint32 interfaces = 0;
     };
 
-    void _Run(std::string sessionAddress, std::string accessibilityAddress);
+    void _Run(const std::string& sessionAddress, const std::string& accessibilityAddress);
     bool _Connect(const std::string& sessionAddress, const std::string& accessibilityAddress);
     bool _Register();
     void _Loop();

@@ -2,6 +2,7 @@
 
 #include "app/LooperRecord.h"
 #include "interface/FailureSwitch.h"
+#include "interface/painter/SharedPixels.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"
 #include "kernel/SystemColorMap.h"
@@ -103,7 +104,9 @@ void BBitmap::_Init(BRect bounds, uint32 flags, color_space space, int32 bytesPe
         fInitStatus = B_BAD_VALUE;
         return;
     }
-    const int64 rowStride = bytesPerRow >= rowBytes ? bytesPerRow : rowBytes;
+    // Rows start on 4-byte boundaries, whatever was asked: 32-bit pixels
+    // are read and written whole (painter/SharedPixels.h).
+    const int64 rowStride = ((bytesPerRow >= rowBytes ? bytesPerRow : rowBytes) + 3) & ~int64(3);
     // BitsLength() is an int32: a bitmap longer than that cannot be held.
     if (rowStride * height > INT32_MAX) {
         fInitStatus = B_NO_MEMORY;
@@ -194,7 +197,18 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
     const bool out32 = fSpace == B_RGB32 || fSpace == B_RGBA32;
     const bool in32 = space == B_RGB32 || space == B_RGBA32;
 
-    if (space == fSpace || (in32 && out32)) {
+    if (out32 && (in32 || space == fSpace) && offset % 4 == 0) {
+        // Whole pixels, each stored at once: the program clears its image
+        // this way while a drawing may be stroking into it.
+        const int32 bytes = std::min(length, room);
+        int32 i = 0;
+        for (; i + 4 <= bytes; i += 4) {
+            uint32 value;
+            std::memcpy(&value, in + i, 4);
+            platform::StorePixel(out + i, value);
+        }
+        std::memcpy(out + i, in + i, size_t(bytes - i));
+    } else if (space == fSpace || (in32 && out32)) {
         std::memcpy(out, in, size_t(std::min(length, room)));
     } else if (in32 && fSpace == B_CMAP8) {
         for (int32 i = 0; i + 3 < length && i / 4 < room; i += 4) {

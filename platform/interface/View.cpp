@@ -94,7 +94,7 @@ bool BView::InvokeShortcut(uint32, uint32)
 void BView::KeyDown(const char* bytes, int32 numBytes)
 {
     // What a view does not use itself goes to the window's keyboard
-    // navigation and default button.
+    // navigation, default button and Escape.
     if (fWindow == nullptr || bytes == nullptr || numBytes < 1)
         return;
     if (bytes[0] == B_TAB) {
@@ -102,6 +102,8 @@ void BView::KeyDown(const char* bytes, int32 numBytes)
         if (BMessage* message = fWindow->CurrentMessage())
             message->FindInt32("modifiers", &mods);
         fWindow->_Navigate((mods & B_SHIFT_KEY) != 0, (mods & B_COMMAND_KEY) != 0);
+    } else if (bytes[0] == B_ESCAPE) {
+        fWindow->_Escape();
     } else if (bytes[0] == B_ENTER && fWindow->DefaultButton() != nullptr) {
         BView* button = platform::ButtonView(fWindow->DefaultButton());
         if (button != nullptr && button != this && !button->IsHidden())

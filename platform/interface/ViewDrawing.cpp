@@ -3,6 +3,7 @@
 #include <View.h>
 
 #include "display/Display.h"
+#include "interface/painter/SharedPixels.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"
 #include "kernel/SystemColorMap.h"
@@ -349,13 +350,18 @@ void BView::DragMessage(
                     out[0] = c.blue, out[1] = c.green, out[2] = c.red, out[3] = c.alpha;
                     break;
                 }
-                case B_RGB32:
-                    std::memcpy(out, row + 4 * x, 3);
+                case B_RGB32: {
+                    // Read whole: a drawing may be stroking into the image.
+                    const uint32 value = platform::LoadPixel(row + 4 * x);
+                    std::memcpy(out, &value, 3);
                     out[3] = 255;
                     break;
-                default:
-                    std::memcpy(out, row + 4 * x, 4);
+                }
+                default: {
+                    const uint32 value = platform::LoadPixel(row + 4 * x);
+                    std::memcpy(out, &value, 4);
                     break;
+                }
                 }
             }
         }

@@ -36,6 +36,9 @@ namespace {
 // above and for the focus to go back to.
 std::mutex sActiveLock;
 BMessenger sActiveWindow;
+// When the display saw the activation that named sActiveWindow: each
+// window notes its own in its own thread, so a late one is older news.
+bigtime_t sActiveSince = 0;
 
 constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
 
@@ -170,6 +173,8 @@ void BWindow::_Init(BRect frame, const char* title, window_look look, window_fee
     fType = TypeOf(look, feel);
     fFlags = flags;
     fWorkspaces = workspace;
+    fOpenedByWindow
+        = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))) != nullptr;
 
     fCanvas = std::make_unique<platform::ViewCanvas>();
     const int32 width = PixelCount(fFrame.Width()), height = PixelCount(fFrame.Height());
@@ -205,6 +210,8 @@ BWindow::~BWindow()
     }
     fPulseRunner.reset();
     fNative.reset();
+    if (fGiveFocusWhenGone)
+        _GiveFocusBack();
     platform::UnregisterWindow(this);
 }
 
@@ -222,12 +229,14 @@ void BWindow::LoopEnding()
 
 void BWindow::Quit()
 {
-    // Off the screen before the window that gets the keyboard back asks for
-    // it: the window manager would otherwise pick a window of its own
-    // choice when this one goes.
+    // Off the screen at once; the keyboard goes back to the window that had
+    // it only once the native window is destroyed (in ~BWindow): a window
+    // manager may pick a window of its own choice when a window goes, and
+    // xfwm4 does so even after a request for another one that came between
+    // the unmapping and the destruction.
     if (fActive && !IsHidden() && fNative != nullptr) {
         fNative->Hide();
-        _GiveFocusBack();
+        fGiveFocusWhenGone = true;
     }
     BLooper::Quit();
 }
@@ -321,8 +330,10 @@ void BWindow::_GiveFocusBack()
     if (fFocusReturn.IsValid() && fFocusReturn != self) {
         {
             std::lock_guard<std::mutex> guard(sActiveLock);
-            if (sActiveWindow == self)
+            if (sActiveWindow == self) {
                 sActiveWindow = fFocusReturn;
+                sActiveSince = system_time();
+            }
         }
         fFocusReturn.SendMessage(platform::kMsgActivateWindow);
     }
@@ -547,13 +558,20 @@ void BWindow::_ApplyFlagsToNative()
     fNative->SetFlags(settings);
 }
 
-void BWindow::_NoteActivation(bool active)
+void BWindow::_NoteActivation(bool active, bigtime_t when)
 {
     // Kept when the window loses the focus to another program: a dialog
     // shown then still belongs to it.
     std::lock_guard<std::mutex> guard(sActiveLock);
     if (!active)
         return;
+    // The window manager may pass the focus through a window on its way
+    // to another (the main window, as a closing window goes, then the
+    // panel asked for), and that window's thread may note it after the
+    // other's: it no longer has the keyboard.
+    if (when < sActiveSince)
+        return;
+    sActiveSince = when;
     // The window the keyboard came from, to give it back to. A window that
     // gets it back from a closing one finds itself named here already
     // (below), and keeps what it had.

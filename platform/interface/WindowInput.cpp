@@ -9,7 +9,8 @@
 //   B_KEY_DOWN     command-key presses first to InvokeShortcut of every view
 //                  and then to the window's shortcuts; otherwise to the
 //                  focus view's KeyDown, whose default passes Tab to the
-//                  keyboard navigation and Enter to the default button.
+//                  keyboard navigation, Enter to the default button and
+//                  Escape to the window (which closes a settings window).
 //                  Without a focus view the window does both itself.
 #include <Window.h>
 
@@ -135,7 +136,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
             if (message->FindBool("active", &active) != B_OK || active == fActive)
                 return;
             fActive = active;
-            _NoteActivation(active);
+            int64 when = system_time();
+            message->FindInt64("when", &when);
+            _NoteActivation(active, bigtime_t(when));
             if (auto* observer = platform::CurrentAccessibilityObserver())
                 observer->WindowChanged(this,
                     active ? platform::AccessibleChange::kActivated
@@ -293,11 +296,25 @@ void BWindow::_RouteKey(BMessage* message)
         return;
     if (bytes[0] == B_TAB)
         _Navigate((modifiers & B_SHIFT_KEY) != 0, (modifiers & B_COMMAND_KEY) != 0);
+    else if (bytes[0] == B_ESCAPE)
+        _Escape();
     else if (bytes[0] == B_ENTER && fDefaultButton != nullptr) {
         BView* button = platform::ButtonView(fDefaultButton);
         if (button != nullptr && !button->IsHidden())
             button->KeyDown(bytes, length);
     }
+}
+
+void BWindow::_Escape()
+{
+    // A window of its own that another window's button opened closes on
+    // Escape, as the dialogs around it do; the program's first windows
+    // (a main window) do not. Asked as the close box asks.
+    const bool closable = !(fFlags & B_NOT_CLOSABLE)
+        && (fLook == B_TITLED_WINDOW_LOOK || fLook == B_DOCUMENT_WINDOW_LOOK
+            || fLook == B_FLOATING_WINDOW_LOOK);
+    if (fOpenedByWindow && closable)
+        PostMessage(B_QUIT_REQUESTED);
 }
 
 bool BWindow::_HandleShortcut(BMessage* message)

@@ -120,7 +120,10 @@ def tearDownModule():
     SESSION.close()
 
 
-class ProgramOnTheBus(unittest.TestCase):
+class ProgramTest(unittest.TestCase):
+    """Starts the program for each test, and finds it and its main window
+    on the bus."""
+
     environment = {}
 
     def setUp(self):
@@ -199,6 +202,18 @@ class ProgramOnTheBus(unittest.TestCase):
         subprocess.run(["xdotool", "mousemove", str(extents.x + 6),
                         str(extents.y + extents.height // 2), "click", "1"], check=True)
 
+    def window_geometry(self):
+        """The main window's place and size as the X server has them."""
+        if self.environment.get("WHIRLIGRAM_DISPLAY") == "headless":
+            scale = float(self.environment.get("WHIRLIGRAM_SCALE", 1))
+            return (None, None, round(601 * scale), round(531 * scale))
+        info = subprocess.run(["xwininfo", "-name", "Whirligram v1.2"], capture_output=True,
+                              text=True, check=True).stdout
+        fields = dict(line.strip().split(": ", 1) for line in info.splitlines()
+                      if ": " in line)
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                               "Width", "Height"))
+
     def press(self, name, root=None):
         self.assertTrue(self.find("push button", name, root).queryAction().doAction(0))
 
@@ -211,7 +226,9 @@ class ProgramOnTheBus(unittest.TestCase):
         self.assertTrue(wait_for(lambda: field.queryText().getText(0, -1) == text),
                         "%s reads %r" % (name, field.queryText().getText(0, -1)))
 
-    # Tests
+
+
+class ProgramOnTheBus(ProgramTest):
 
     def test_every_control_of_the_main_window_by_role_and_name(self):
         controls = [
@@ -237,8 +254,12 @@ class ProgramOnTheBus(unittest.TestCase):
                 extents = control.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 self.assertGreater(extents.width, 0)
                 self.assertGreater(extents.height, 0)
+        # Where the X server has the window, in its pixels.
         window = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        self.assertEqual((window.width, window.height), (601, 531))
+        expected = self.window_geometry()
+        first = 0 if expected[0] is not None else 2  # the memory has no place
+        self.assertEqual((window.x, window.y, window.width, window.height)[first:],
+                         expected[first:])
         # Which are on and which may be used, as the program starts.
         states = [
             ("radio button", "Red", pyatspi.STATE_CHECKED, True),
@@ -313,10 +334,21 @@ class ProgramOnTheBus(unittest.TestCase):
         self.assertTrue(wait_for(
             lambda: self._child(self.application, "dialog", "Save Image") is None))
 
-    def test_save_panel_refusal_alert_and_settings_window(self):
+    def test_save_panel_list_refusal_alert_and_settings_window(self):
+        open(os.path.join(self.home, "curve.png"), "w").close()
         self.assertTrue(self.find("menu item", "Save As...").queryAction().doAction(0))
         panel = wait_for(lambda: self._child(self.application, "dialog", "Save Image"))
         self.assertIsNotNone(panel, "Save As... did not open the panel")
+        # Choosing a file's row in the list names the file to save.
+        files = self.find("list", "Files", panel)
+        rows = [row.name for row in files]
+        self.assertIn("curve.png", rows)
+        self.assertTrue(files.querySelection().selectChild(rows.index("curve.png")))
+        self.assertTrue(wait_for(lambda: files.querySelection().nSelectedChildren == 1))
+        self.assertEqual(files.querySelection().getSelectedChild(0).name, "curve.png")
+        name = self.find("entry", "Name", panel).queryText()
+        self.assertTrue(wait_for(lambda: name.getText(0, -1) == "curve.png"),
+                        name.getText(0, -1))
         self.set_field("Name", "", panel)
         self.press("Save", panel)
         alert = wait_for(lambda: next(
@@ -334,6 +366,50 @@ class ProgramOnTheBus(unittest.TestCase):
         self.assertEqual(
             self.find("slider", "Compression level: 6", settings).queryValue().currentValue, 6)
 
+    def test_a_fields_text_read_and_edited_in_characters(self):
+        self.assertTrue(self.find("menu item", "Save As...").queryAction().doAction(0))
+        panel = wait_for(lambda: self._child(self.application, "dialog", "Save Image"))
+        self.assertIsNotNone(panel)
+        self.set_field("Name", "café au lait", panel)
+        field = self.find("entry", "Name", panel)
+        text = field.queryText()
+        self.assertEqual(text.characterCount, 12)
+        reads = [
+            (text.getText(3, 4), "é"),
+            (text.getTextAtOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START), ("au ", 5, 8)),
+            (text.getTextBeforeOffset(5, pyatspi.TEXT_BOUNDARY_WORD_START), ("café ", 0, 5)),
+            (text.getTextAtOffset(4, pyatspi.TEXT_BOUNDARY_CHAR), (" ", 4, 5)),
+            (text.getTextAtOffset(4, pyatspi.TEXT_BOUNDARY_LINE_START), ("café au lait", 0, 12)),
+            (text.getCharacterAtOffset(3), ord("é")),
+        ]
+        for got, expected in reads:
+            with self.subTest(expected=expected):
+                self.assertEqual(got, expected)
+        # A character's box holds the point that finds it again.
+        box = text.getCharacterExtents(3, pyatspi.DESKTOP_COORDS)
+        whole = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertTrue(whole.x <= box[0] and box[0] + box[2] <= whole.x + whole.width, box)
+        self.assertEqual(text.getOffsetAtPoint(box[0] + box[2] // 2, box[1] + box[3] // 2,
+                                               pyatspi.DESKTOP_COORDS), 3)
+
+        self.listen("object:text-changed:insert", "object:text-changed:delete",
+                    "object:text-caret-moved")
+        editable = field.queryEditableText()
+        self.assertTrue(editable.insertText(4, "!?", 1))
+        self.assertTrue(editable.deleteText(0, 1))
+        self.assertTrue(wait_for(lambda: text.getText(0, -1) == "afé! au lait"),
+                        text.getText(0, -1))
+        self.assertTrue(text.setCaretOffset(2))
+        self.assertTrue(wait_for(lambda: text.caretOffset == 2))
+        self.assertTrue(text.setSelection(0, 1, 3))
+        self.assertTrue(wait_for(lambda: text.getSelection(0) == (1, 3)), text.getSelection(0))
+        for event in (("object:text-changed:insert", "!", 4),
+                      ("object:text-changed:delete", "c", 0),
+                      ("object:text-caret-moved", "Name", 2)):
+            with self.subTest(event=event):
+                self.assertTrue(wait_for(lambda: event in self.events, pump=self.pump),
+                                self.events)
+
     def test_focus_events_follow_tab(self):
         self.listen("object:state-changed:focused")
         first = self.find("entry", "Main Radius")
@@ -349,6 +425,78 @@ class ProgramOnTheBus(unittest.TestCase):
             self.events.clear()
         # The disabled 3rd Gear field is passed over.
         self.assertEqual(focused, ["Int. Radius", "Hole Position", "Draw!"])
+
+
+@unittest.skipIf(shutil.which("orca") is None, "Orca is not installed")
+class OrcaAnnounces(ProgramTest):
+    """The screen reader, its speech written to its debug log (which it
+    writes out when it ends), says the name and role of each control the
+    focus reaches."""
+
+    def setUp(self):
+        self.orca_home = tempfile.mkdtemp(prefix="whirligram-orca-")
+        self.log = os.path.join(self.orca_home, "debug.log")
+        self.orca = subprocess.Popen(
+            ["orca", "--replace", "--debug-file=" + self.log],
+            env=dict(os.environ, HOME=self.orca_home), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        # Orca is ready once it is on the bus itself.
+        desktop = pyatspi.Registry.getDesktop(0)
+        if not wait_for(lambda: any(a is not None and a.name == "orca" for a in desktop), 30):
+            self._end_orca()
+            self.skipTest("Orca did not start")
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        self._end_orca()
+        shutil.rmtree(self.orca_home, ignore_errors=True)
+
+    def _end_orca(self):
+        if self.orca.poll() is None:
+            self.orca.terminate()
+            try:
+                self.orca.wait(15)
+            except subprocess.TimeoutExpired:
+                self.orca.kill()
+                self.orca.wait()
+
+    def test_speaks_the_focused_control(self):
+        spoken = [("Main Radius", "Main Radius entry"), ("Int. Radius", "Int. Radius entry"),
+                  ("Hole Position", "Hole Position entry"), ("Draw!", "Draw! push button")]
+        for name, _ in spoken:
+            subprocess.run(["xdotool", "key", "Tab"], check=True)
+            control = pyatspi.findDescendant(self.window, lambda a: a.name == name)
+            self.assertTrue(wait_for(lambda: control.getState().contains(pyatspi.STATE_FOCUSED)),
+                            name + " did not take the focus")
+            time.sleep(0.5)  # for Orca to hear of it
+        self._end_orca()
+        with open(self.log, errors="replace") as f:
+            speech = [line.split("SPEECH OUTPUT: ", 1)[1] for line in f
+                      if "SPEECH OUTPUT: " in line]
+        said = iter(speech)
+        for _, words in spoken:
+            with self.subTest(words=words):
+                self.assertTrue(any(line.startswith("'" + words) for line in said), speech)
+
+
+class ProgramAtOneAndAHalfTheScale(ProgramTest):
+    """On a display of one and a half pixels a unit (at which the main
+    window fits the screen as it is), clients are told pixels."""
+
+    environment = {"WHIRLIGRAM_SCALE": "1.5"}
+
+    def test_extents_are_in_the_screens_pixels(self):
+        window = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y, width, height = self.window_geometry()
+        self.assertEqual((window.x, window.y, window.width, window.height), (x, y, width, height))
+        self.assertEqual((width, height), (902, 797))
+        draw = self.find("push button", "Draw!").queryComponent().getExtents(
+            pyatspi.WINDOW_COORDS)
+        canvas = self.find("image", "Drawing").queryComponent().getExtents(
+            pyatspi.WINDOW_COORDS)
+        self.assertEqual((canvas.width, canvas.height), (750, 753))
+        self.assertLess(draw.x + draw.width, canvas.x)
 
 
 class ProgramOnTheMemoryDisplay(ProgramOnTheBus):

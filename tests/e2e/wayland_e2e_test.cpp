@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@ namespace {
 
 const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
 const char* kPointer = WHIRLIGRAM_BINARY_DIR "/tests/virtual_pointer";
+const char* kDropTarget = WHIRLIGRAM_BINARY_DIR "/tests/drop_target";
 
 [[nodiscard]] bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
@@ -84,9 +87,17 @@ public:
                 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
                 entries.push_back(entry);
         }
-        for (const auto& [name, value] : compositor.Environment())
-            if (!value.empty())
+        // A runtime folder of the program's own, where its drags leave their
+        // files; the compositor's socket by its whole path.
+        const std::string runtime = home + "/run";
+        mkdir(runtime.c_str(), 0700);
+        for (const auto& [name, value] : compositor.Environment()) {
+            if (name == "WAYLAND_DISPLAY")
+                entries.push_back(name + "=" + compositor.RuntimeFolder() + "/" + value);
+            else if (!value.empty() && name != "XDG_RUNTIME_DIR")
                 entries.push_back(name + "=" + value);
+        }
+        entries.push_back("XDG_RUNTIME_DIR=" + runtime);
         entries.push_back("HOME=" + home);
         std::vector<char*> envp;
         for (std::string& entry : entries)
@@ -128,6 +139,21 @@ public:
         return ended && WIFEXITED(fStatus) ? WEXITSTATUS(fStatus) : -1;
     }
     std::string Err() const { return ReadWhole(fHome + "/err"); }
+    // The files in the program's private drag folder, or with private
+    // false in its runtime folder.
+    std::vector<std::string> DragFiles(bool inPrivate = true) const
+    {
+        std::vector<std::string> names;
+        const std::string folder
+            = fHome + "/run" + (inPrivate ? "/whirligram-" + std::to_string(fPid) : "");
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        return names;
+    }
     std::string Out() const { return ReadWhole(fHome + "/out"); }
 
 private:
@@ -156,7 +182,7 @@ protected:
             = test::Compositor::MissingProgram(test::Compositor::Kind::kSway);
             !missing.empty())
             GTEST_SKIP() << missing;
-        if (access(kPointer, X_OK) != 0)
+        if (access(kPointer, X_OK) != 0 || access(kDropTarget, X_OK) != 0)
             GTEST_SKIP() << "this build has no Wayland display";
         test::Compositor::Options options;
         options.scale = GetParam();
@@ -183,10 +209,26 @@ protected:
         return fCompositor->Run("swaymsg '" + command + "'");
     }
     // Clicks at a point of the main window's content (units).
-    void Click(int x, int y) const
+    // Presses on the canvas, moves in steps to the layout's point and lets go.
+    void DragFromCanvasTo(int toX, int toY) const
     {
-        Sway("seat seat0 cursor set " + std::to_string(fWindow.x + x) + " "
-            + std::to_string(fWindow.y + y));
+        const int fromX = fWindow.x + 101 + 250, fromY = fWindow.y + 25 + 250;
+        Sway("seat seat0 cursor set " + std::to_string(fromX) + " " + std::to_string(fromY));
+        Sway("seat seat0 cursor press button1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int step = 1; step <= 10; step++) {
+            Sway("seat seat0 cursor set " + std::to_string(fromX + (toX - fromX) * step / 10) + " "
+                + std::to_string(fromY + (toY - fromY) * step / 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Sway("seat seat0 cursor release button1");
+    }
+    void Click(int x, int y) const { ClickAt(fWindow.x + x, fWindow.y + y); }
+    // Clicks at a point of the layout (units).
+    void ClickAt(int x, int y) const
+    {
+        Sway("seat seat0 cursor set " + std::to_string(x) + " " + std::to_string(y));
         Sway("seat seat0 cursor press button1");
         Sway("seat seat0 cursor release button1");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -258,7 +300,7 @@ TEST_P(ProgramOnSway, DrawsTheCurveAndEndsWithTheCompositor)
         << fProgram->Err();
 }
 
-TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsTakesADeadKey)
+TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsShowsSettingsAndTakesADeadKey)
 {
     auto menuArea = [&] {
         const test::Screenshot shot = fCompositor->Shot();
@@ -277,10 +319,17 @@ TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsTakesADeadKey)
     ASSERT_TRUE(WaitFor([&] { return FindRect(Tree(), "Save Image", &panel); }))
         << "the panel does not show\n"
         << fProgram->Err();
-    EXPECT_TRUE(WaitFor([&] { return menuArea() != closed; }));
+    // "Settings..." shows the format's settings in a window of their own.
+    ClickAt(panel.x + 332, panel.y + 357);
+    Rect settings;
+    EXPECT_TRUE(WaitFor([&] { return FindRect(Tree(), "Translator Settings", &settings); }))
+        << "the settings window does not show";
+    Sway("[title=\"^Translator Settings$\"] kill");
+    EXPECT_TRUE(WaitFor([&] { return !FindRect(Tree(), "Translator Settings", &settings); }));
 
-    // The name field has the keyboard; the acute composes with its letter.
-    Type("curv -k dead_acute e.png -k Return");
+    // In the name field the acute composes with its letter.
+    ClickAt(panel.x + 148, panel.y + 369);
+    Type("-M ctrl -k a -m ctrl curv -k dead_acute e.png -k Return");
     std::string identified;
     EXPECT_TRUE(test::WaitForImageFile(fHome / "curv\xc3\xa9.png", "PNG 501 x 504", &identified))
         << "identify says: " << identified;
@@ -311,6 +360,67 @@ TEST_P(ProgramOnSway, TheClipboardCarriesTextBothWays)
     int misses = 0;
     EXPECT_TRUE(WaitFor([&] { return CurveShows(250, 200, 0, &misses); }))
         << misses << " points of the circle are not red";
+}
+
+// A drop target of Wayland's own gets the picture as a file's URI, the
+// file in the program's private folder, which lasts until the program ends.
+TEST_P(ProgramOnSway, ADragHandsTheDropTargetAFileThatLastsUntilTheProgramEnds)
+{
+    test::ScratchFolder scratch("wayland-drop");
+    // A TGA has no signature: ImageMagick knows it by its extension.
+    const std::string dropped = scratch / "dropped.tga";
+    pid_t target = -1;
+    {
+        // The target fills the workspace behind the floating main window.
+        std::vector<std::string> entries = { "PATH=/usr/bin:/bin" };
+        for (const auto& [name, value] : fCompositor->Environment())
+            if (!value.empty())
+                entries.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (std::string& entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        target = fork();
+        if (target == 0) {
+            execle(kDropTarget, kDropTarget, dropped.c_str(), static_cast<char*>(nullptr),
+                envp.data());
+            _exit(127);
+        }
+    }
+    ASSERT_GT(target, 0);
+    Rect targetRect;
+    const bool shown = WaitFor([&] { return FindRect(Tree(), "Drop Target", &targetRect); });
+    if (shown)
+        DragFromCanvasTo(40, 40);
+    int status = -1;
+    const bool ended = WaitFor([&] { return waitpid(target, &status, WNOHANG) == target; });
+    if (!ended) {
+        kill(target, SIGKILL);
+        waitpid(target, nullptr, 0);
+    }
+    ASSERT_TRUE(shown) << "the drop target does not show";
+    ASSERT_TRUE(ended) << "nothing was dropped\n" << fProgram->Err();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string uri = ReadWhole(dropped + ".uri");
+    EXPECT_EQ(uri.rfind("file://", 0), 0u) << uri;
+    EXPECT_NE(uri.find("/run/whirligram-"), std::string::npos) << uri;
+    std::string identified;
+    EXPECT_TRUE(test::WaitForImageFile(dropped, "TGA 501 x 504", &identified))
+        << "identify says: " << identified;
+    const std::vector<std::string> files = fProgram->DragFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("Whirligram Bitmap ", 0), 0u) << files[0];
+
+    // Another drag, dropped on the program itself (it takes no drops),
+    // leaves the file for a target that reads it late; the close box ends
+    // the program, and its end takes the folder.
+    DragFromCanvasTo(fWindow.x + 300, fWindow.y + 300);
+    EXPECT_EQ(fProgram->DragFiles(), files);
+    EXPECT_FALSE(fProgram->Ended()) << fProgram->Err();
+    Sway("[app_id=\"whirligram\"] kill");
+    EXPECT_EQ(fProgram->WaitForExit(), 0) << fProgram->Err();
+    EXPECT_TRUE(fProgram->DragFiles(false).empty()) << fProgram->DragFiles(false)[0];
 }
 
 // weston offers no server-side title bars: the program draws its own, with

@@ -400,6 +400,27 @@ TEST_P(UnderWindowManager, TheSettingsWindowIsAWindowOfItsOwnAndGivesTheKeyboard
     }
 }
 
+TEST_P(UnderWindowManager, EscapeClosesTheSettingsWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    ClickSettings();
+    ASSERT_TRUE(WaitFor([&] {
+        const unsigned long settings = Window("Translator Settings");
+        return settings != 0 && ActiveWindow() == settings;
+    })) << "the settings window does not come up with the keyboard";
+    X("xdotool key Escape");
+    EXPECT_TRUE(WaitFor([&] { return Window("Translator Settings") == 0; }))
+        << "Escape leaves the settings window open";
+    EXPECT_EQ(SettledActiveWindow(), fPanel);
+    EXPECT_NE(Window("Save Image"), 0u) << "Escape in the settings window closes the panel too";
+    // The panel goes on Escape too; the main window stays.
+    X("xdotool key Escape");
+    ASSERT_TRUE(WaitFor([&] { return Window("Save Image") == 0 && ActiveWindow() == fMain; }));
+    X("xdotool key Escape");
+    EXPECT_EQ(SettledActiveWindow(), fMain) << "Escape closes the main window";
+    EXPECT_TRUE(fProgram->Running());
+}
+
 TEST_P(UnderWindowManager, ASentCtrlSThenCancelOpensThePanelOnce)
 {
     ClickMainWindow();

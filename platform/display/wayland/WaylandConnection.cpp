@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <libdecor.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -135,10 +137,11 @@ const wl_data_offer_listener kOfferListener = {
 const wl_data_device_listener kDataDeviceListener = {
     [](void* data, wl_data_device*, wl_data_offer* offer) { Self(data)->HandleDataOffer(offer); },
     // The program is no drop target: offers dragged over it are let go.
-    [](void*, wl_data_device*, uint32, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer*) {},
-    [](void*, wl_data_device*) {},
+    [](void* data, wl_data_device*, uint32, wl_surface*, wl_fixed_t, wl_fixed_t,
+        wl_data_offer* offer) { Self(data)->HandleDragEnter(offer); },
+    [](void* data, wl_data_device*) { Self(data)->HandleDragLeave(); },
     [](void*, wl_data_device*, uint32, wl_fixed_t, wl_fixed_t) {},
-    [](void*, wl_data_device*) {},
+    [](void* data, wl_data_device*) { Self(data)->HandleDragLeave(); },
     [](void* data, wl_data_device*, wl_data_offer* offer) { Self(data)->HandleSelection(offer); },
 };
 
@@ -169,11 +172,17 @@ libdecor_interface kDecorInterface = {
     nullptr,
 };
 
-// Writes all of text into fd and closes it, on a thread of its own: the
-// reader may be slow, and the display thread must not wait for it.
+} // namespace
+
 void WriteAndClose(int fd, std::string text)
 {
     std::thread([fd, text = std::move(text)] {
+        // A reader that goes away must not end the program: the signal
+        // stays pending on this thread and goes with it.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         size_t done = 0;
         while (done < text.size()) {
             ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -186,8 +195,6 @@ void WriteAndClose(int fd, std::string text)
         close(fd);
     }).detach();
 }
-
-} // namespace
 
 std::unique_ptr<Connection> Connection::Open(bool required, std::string* why)
 {
@@ -878,6 +885,21 @@ void Connection::HandleOfferMime(wl_data_offer* offer, const char* mime)
     auto found = fOffers.find(offer);
     if (found != fOffers.end() && found->second.size() < 64)
         found->second.push_back(mime);
+}
+
+void Connection::HandleDragEnter(wl_data_offer* offer)
+{
+    HandleDragLeave();
+    fDragOffer = offer;
+}
+
+void Connection::HandleDragLeave()
+{
+    if (!fDragOffer)
+        return;
+    fOffers.erase(fDragOffer);
+    wl_data_offer_destroy(fDragOffer);
+    fDragOffer = nullptr;
 }
 
 void Connection::HandleSelection(wl_data_offer* offer)

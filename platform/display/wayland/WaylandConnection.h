@@ -55,6 +55,10 @@ namespace platform::wayland {
 
 class WaylandWindow;
 
+// Writes all of text into fd and closes it, on a thread of its own: the
+// reader may be slow, and the display thread must not wait for it.
+void WriteAndClose(int fd, std::string text);
+
 struct PointerInput {
     enum Kind { kDown, kUp, kMoved, kEntered, kExited, kWheel };
     Kind kind = kMoved;
@@ -117,6 +121,16 @@ public:
     // it, the clipboard is taken with it.
     uint32 InputSerial() const { return fInputSerial; }
     uint32 PointerPressSerial() const { return fPointerPressSerial; }
+    // Whether a button is held with the pointer over the window: a drag
+    // may start from there.
+    bool PointerHeldOn(const WaylandWindow* window) const
+    {
+        return fButtons != 0 && fPointerWindow == window;
+    }
+    // The compositor kept a release to itself (it ended a drag).
+    void ForgetButtons() { fButtons = 0; }
+    wl_data_device_manager* DataDeviceManager() const { return fDataDeviceManager; }
+    wl_data_device* DataDevice() const { return fDataDevice; }
 
     void Register(WaylandWindow* window);
     void Unregister(WaylandWindow* window);
@@ -159,6 +173,9 @@ public:
     void HandleRepeatInfo(int32 rate, int32 delay);
     void HandleDataOffer(wl_data_offer* offer);
     void HandleSelection(wl_data_offer* offer);
+    // Offers dragged over the program, which takes no drops: let go.
+    void HandleDragEnter(wl_data_offer* offer);
+    void HandleDragLeave();
     void HandleOfferMime(wl_data_offer* offer, const char* mime);
     void HandleSourceSend(wl_data_source* source, const char* mime, int fd);
     void HandleSourceCancelled(wl_data_source* source);
@@ -235,6 +252,7 @@ private:
     // The clipboard: offers as they are announced, by their MIME types.
     std::unordered_map<wl_data_offer*, std::vector<std::string>> fOffers;
     wl_data_offer* fSelectionOffer = nullptr;
+    wl_data_offer* fDragOffer = nullptr;
     wl_data_source* fClipboardSource = nullptr;
     std::string fClipboardText;
 

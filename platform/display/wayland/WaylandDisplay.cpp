@@ -86,7 +86,7 @@ bool ReadAll(int fd, std::string* text, size_t maxBytes)
             continue;
         if (polled <= 0)
             break;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, maxBytes - got.size()));
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0)
@@ -124,7 +124,10 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(bool required, std::string*
 
 WaylandDisplay::~WaylandDisplay()
 {
+    // The worker's last job may still post to the connection; after this
+    // nothing does. Then the drag's file goes with its folder.
     fWorker->Stop();
+    fConnection->Call([this] { fDrag.reset(); });
     fFileStore.reset();
 }
 
@@ -134,9 +137,51 @@ std::unique_ptr<NativeWindow> WaylandDisplay::CreateWindow(
     return std::make_unique<WaylandNativeWindow>(fConnection, settings, target);
 }
 
-status_t WaylandDisplay::StartDrag(DragRequest)
+status_t WaylandDisplay::StartDrag(DragRequest request)
 {
-    return B_UNSUPPORTED;
+    auto* source = static_cast<WaylandNativeWindow*>(request.source);
+    if (!source)
+        return B_BAD_VALUE;
+    DragSetup setup;
+    setup.width = request.imageWidth;
+    setup.height = request.imageHeight;
+    if (size_t(std::max(setup.width, int32(0))) * size_t(std::max(setup.height, int32(0))) * 4
+        <= request.imagePixels.size())
+        setup.imagePixels = std::move(request.imagePixels);
+    setup.blend = request.mode == B_OP_BLEND;
+    setup.offsetX = int32(request.offset.x);
+    setup.offsetY = int32(request.offset.y);
+    // The file manager copies the file under this name.
+    const char* clipName = nullptr;
+    if (request.message.FindString("be:clip_name", &clipName) == B_OK && clipName && *clipName)
+        setup.fileName = clipName;
+    else
+        setup.fileName = "untitled";
+    std::replace(setup.fileName.begin(), setup.fileName.end(), '/', '-');
+    setup.replyTo = request.replyTo;
+    setup.sourceWindow = source->Target();
+    setup.worker = fWorker.get();
+    setup.fileStore = fFileStore.get();
+
+    // What ended runs left behind goes before this run's first drag.
+    DragFileStore* store = fFileStore.get();
+    fWorker->Post([store] { store->RemoveLeftovers(); });
+    fConnection->Post([this, source, setup = std::move(setup)]() mutable {
+        setup.source = source->Window();
+        if (fDrag) {
+            fDrag->Cancel();
+            fDrag.reset();
+        }
+        const uint64 serial = ++fDragSerial;
+        fDrag = std::make_unique<DragSession>(
+            *fConnection, std::move(setup), [this, serial](DragSession*) {
+                fConnection->Post([this, serial] {
+                    if (fDrag && fDragSerial == serial)
+                        fDrag.reset();
+                });
+            });
+    });
+    return B_OK;
 }
 
 status_t WaylandDisplay::SetClipboardText(Selection which, const std::string& text)

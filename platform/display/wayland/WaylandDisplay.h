@@ -18,6 +18,7 @@
 #include "display/DragFileStore.h"
 #include "display/DragWorker.h"
 #include "display/wayland/WaylandConnection.h"
+#include "display/wayland/WaylandDrag.h"
 #include "display/wayland/WaylandWindow.h"
 
 #include <memory>
@@ -89,6 +90,8 @@ private:
     WaylandDisplay() = default;
 
     std::shared_ptr<Connection> fConnection;
+    std::unique_ptr<DragSession> fDrag; // display thread
+    uint64 fDragSerial = 0; // display thread: which drag fDrag is
     // The primary selection stays inside the program: the compositors'
     // protocol for it is not spoken here.
     std::mutex fPrimaryLock;

@@ -223,6 +223,8 @@ private:
     // first navigable view of the next B_NAVIGABLE_JUMP group.
     bool _Navigate(bool backwards, bool jump = false);
     bool _HandleShortcut(BMessage* message);
+    // Escape that no view used: closes a window another window opened.
+    void _Escape();
     void _ResizeContent(float width, float height, bool fromDisplay);
     void _ViewRemoved(BView* view);
     void _FlushAndUpload() const;
@@ -231,7 +233,7 @@ private:
     void _Update();
     void _UpdatePulse();
     void _ApplyFlagsToNative();
-    void _NoteActivation(bool active);
+    void _NoteActivation(bool active, bigtime_t when);
     void _AttachToOwner();
     void _HandDialogsOn();
     void _GiveFocusBack();
@@ -264,6 +266,11 @@ private:
     // The program's window that had the keyboard before this one took it,
     // which gets it back when this one hides or quits while it has it.
     BMessenger fFocusReturn;
+    // Made by the code of another window (a settings window behind a
+    // button), which Escape closes as it closes a dialog.
+    bool fOpenedByWindow = false;
+    // Quit while it had the keyboard: ~BWindow gives it back.
+    bool fGiveFocusWhenGone = false;
 
     // Read by IsHidden() from any thread (a panel's owner asks whether it is
     // showing without holding the panel's lock), so it is atomic.

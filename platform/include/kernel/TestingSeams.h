@@ -2,9 +2,9 @@
 // demand, so that tests reach the paths that handle it (no memory for a
 // window, no thread to be had, a file panel of another make), and one that
 // sets what otherwise follows the machine (the threads of a chain of
-// strokes). They are the only functions of the layer that exist for tests
-// alone, and they are all here, so a reader sees at once what a test may
-// bend.
+// strokes). They are
+// the only functions of the layer that exist for tests alone, and they are
+// all here, so a reader sees at once what a test may bend.
 //
 // The program never calls them; nothing but tests does. Each switch is
 // process-wide and thread-safe, fires as often as it says and then is off,
@@ -37,11 +37,6 @@ void OmitViewFromNextFilePanel(const char* name);
 // The next file panel's window gets this content size instead of its own.
 void SetNextFilePanelSize(float width, float height);
 
-// Chains of strokes (StrokeChain.h) are drawn on count threads, the
-// caller's among them, whatever the cores (1 to 8); 0 goes back to one
-// thread for each core the process may use. Stays until changed.
-void SetStrokeChainThreads(int32 count);
-
 // Saving a file (AtomicFileWriter): the hook runs at each of these steps of
 // every save, on the saving thread, until it is set back to null, so that a
 // test can swap the folder between two steps or end the process there.
@@ -51,5 +46,10 @@ enum class SaveStep {
     kBeforeReplacing, // the new file has its hidden name; the rename is next
 };
 void SetSaveStepHook(void (*hook)(SaveStep step));
+
+// Chains of strokes (StrokeChain.h) are drawn on count threads, the
+// caller's among them, whatever the cores (1 to 8); 0 goes back to one
+// thread for each core the process may use. Stays until changed.
+void SetStrokeChainThreads(int32 count);
 
 } // namespace platform

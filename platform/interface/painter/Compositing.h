@@ -1,12 +1,15 @@
 // How a colour meets the pixel under it: the drawing modes, patterns and
 // antialiasing coverage, one pixel or one span at a time. Internal to the
-// painter; used from the thread that draws.
+// painter; used from the thread that draws. Pixels are read and written
+// whole (SharedPixels.h).
 #pragma once
 
 #include "interface/painter/Painter.h"
+#include "interface/painter/SharedPixels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -41,8 +44,9 @@ inline uint8 MixChannel(uint32 d, uint32 s, uint32 coverage)
     return uint8((t + (t >> 8)) >> 8);
 }
 
-// Puts colour into the pixel at d with the given mode and coverage (1..255).
-inline void ApplyPixel(uint8* d, const uint8* colour, uint32 coverage, drawing_mode mode)
+// Puts colour into the pixel's bytes d with the given mode and coverage
+// (1..255).
+inline void MixIntoPixel(uint8* d, const uint8* colour, uint32 coverage, drawing_mode mode)
 {
     uint8 s[4];
     switch (mode) {
@@ -102,6 +106,20 @@ inline void ApplyPixel(uint8* d, const uint8* colour, uint32 coverage, drawing_m
     }
     for (int i = 0; i < 4; i++)
         d[i] = MixChannel(d[i], s[i], coverage);
+}
+
+// The same for the pixel at `pixel` in a picture, read and written whole;
+// a pixel that stays as it was is not written.
+inline void ApplyPixel(uint8* pixel, const uint8* colour, uint32 coverage, drawing_mode mode)
+{
+    const uint32 before = LoadPixel(pixel);
+    uint8 d[4];
+    std::memcpy(d, &before, 4);
+    MixIntoPixel(d, colour, coverage, mode);
+    uint32 after;
+    std::memcpy(&after, d, 4);
+    if (after != before)
+        StorePixel(pixel, after);
 }
 
 // One pixel of a shape at buffer (x, y): picks the colour by the pattern

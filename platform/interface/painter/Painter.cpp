@@ -264,14 +264,18 @@ void Painter::_Flush()
                 if (c != 0) {
                     uint8* d = row + x * 4;
                     if (plainCopy) {
+                        uint8 mixed[4];
                         if (c == 255) {
-                            d[0] = colour[0], d[1] = colour[1], d[2] = colour[2], d[3] = colour[3];
+                            std::memcpy(mixed, colour, 4);
                         } else {
-                            d[0] = MixChannel(d[0], colour[0], c);
-                            d[1] = MixChannel(d[1], colour[1], c);
-                            d[2] = MixChannel(d[2], colour[2], c);
-                            d[3] = MixChannel(d[3], colour[3], c);
+                            const uint32 before = LoadPixel(d);
+                            std::memcpy(mixed, &before, 4);
+                            for (int i = 0; i < 4; i++)
+                                mixed[i] = MixChannel(mixed[i], colour[i], c);
                         }
+                        uint32 value;
+                        std::memcpy(&value, mixed, 4);
+                        StorePixel(d, value);
                     } else {
                         PaintPixel(d, x, y, c, paint);
                     }
@@ -296,7 +300,7 @@ void PaintSpan(
         uint32 value;
         std::memcpy(&value, paint.high, 4);
         for (int32 x = x0; x <= x1; x++, d += 4)
-            std::memcpy(d, &value, 4);
+            StorePixel(d, value);
         return;
     }
     for (int32 x = x0; x <= x1; x++, d += 4)

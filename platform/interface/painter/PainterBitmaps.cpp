@@ -22,9 +22,8 @@ inline bool FetchPixel(const SourceImage& source, const uint8* row, int32 x, uin
         pixel[3] = index == B_TRANSPARENT_MAGIC_CMAP8 ? 0 : 255;
         return index != B_TRANSPARENT_MAGIC_CMAP8;
     }
-    std::memcpy(pixel, row + ptrdiff_t(x) * 4, 4);
-    uint32 value;
-    std::memcpy(&value, pixel, 4);
+    const uint32 value = LoadPixel(row + ptrdiff_t(x) * 4);
+    std::memcpy(pixel, &value, 4);
     return value != B_TRANSPARENT_MAGIC_RGBA32;
 }
 
@@ -35,16 +34,25 @@ inline void PutBitmapPixel(
     case B_OP_COPY:
     case B_OP_OVER:
     case B_OP_ERASE:
-    case B_OP_SELECT:
-        std::memcpy(d, pixel, 4);
+    case B_OP_SELECT: {
+        uint32 value;
+        std::memcpy(&value, pixel, 4);
+        StorePixel(d, value);
         break;
+    }
     case B_OP_ALPHA: {
         uint32 alpha = source.space == B_RGB32 ? (opaque ? 255 : 0) : pixel[3];
         if (alpha == 0)
             break;
+        const uint32 before = LoadPixel(d);
+        uint8 mixed[4];
+        std::memcpy(mixed, &before, 4);
         for (int i = 0; i < 3; i++)
-            d[i] = MixChannel(d[i], pixel[i], alpha);
-        d[3] = MixChannel(d[3], 255, alpha);
+            mixed[i] = MixChannel(mixed[i], pixel[i], alpha);
+        mixed[3] = MixChannel(mixed[3], 255, alpha);
+        uint32 value;
+        std::memcpy(&value, mixed, 4);
+        StorePixel(d, value);
         break;
     }
     default:
@@ -179,11 +187,10 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
                 for (int32 i = 0; i < area.Width(); i++, d += 4) {
                     const Tap& column = columnTaps[size_t(i)];
                     const uint32 fx = column.weight;
-                    uint32 p[4];
-                    std::memcpy(&p[0], upper + ptrdiff_t(column.first) * 4, 4);
-                    std::memcpy(&p[1], upper + ptrdiff_t(column.second) * 4, 4);
-                    std::memcpy(&p[2], lower + ptrdiff_t(column.first) * 4, 4);
-                    std::memcpy(&p[3], lower + ptrdiff_t(column.second) * 4, 4);
+                    const uint32 p[4] = { LoadPixel(upper + ptrdiff_t(column.first) * 4),
+                        LoadPixel(upper + ptrdiff_t(column.second) * 4),
+                        LoadPixel(lower + ptrdiff_t(column.first) * 4),
+                        LoadPixel(lower + ptrdiff_t(column.second) * 4) };
                     // B_OP_OVER leaves alone what the transparent colour
                     // covers most.
                     if (keepsTransparent && mode == B_OP_OVER
@@ -196,7 +203,7 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
                         std::memcpy(pixel, &value, 4);
                         PutBitmapPixel(d, pixel, true, source, mode);
                     } else {
-                        std::memcpy(d, &value, 4);
+                        StorePixel(d, value);
                     }
                 }
             }
@@ -206,7 +213,7 @@ void Painter::DrawBitmap(const SourceImage& source, BRect sourceRect, BRect dest
             const uint8* s = source.bits + ptrdiff_t(sourceRow(y)) * source.bytesPerRow;
             uint8* d = PixelAt(fTarget, area.left, y);
             if (!scaled && mode == B_OP_COPY && source.space != B_CMAP8) {
-                std::memmove(d, s + ptrdiff_t(firstColumn) * 4, size_t(area.Width()) * 4);
+                CopyPixels(d, s + ptrdiff_t(firstColumn) * 4, size_t(area.Width()));
                 continue;
             }
             for (int32 i = 0; i < area.Width(); i++, d += 4) {

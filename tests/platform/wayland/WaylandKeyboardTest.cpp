@@ -17,7 +17,7 @@ using platform::wayland::KeyInput;
 namespace {
 
 // What a run of presses and releases types, one string a press that types.
-std::vector<std::string> Typed(Keyboard& keyboard, const std::vector<uint32> codes)
+std::vector<std::string> Typed(Keyboard& keyboard, const std::vector<uint32>& codes)
 {
     std::vector<std::string> typed;
     for (uint32 code : codes) {

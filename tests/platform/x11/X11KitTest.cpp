@@ -292,7 +292,10 @@ TEST_F(X11KitTest, AHugeClipboardIsPastedOnlyAsFarAsAFieldCanUse)
     EXPECT_TRUE(Eventually([this] { return FieldText().size() == 64 * 1024; }))
         << FieldText().size() << " bytes pasted";
     const long peak = MemoryKilobytes("VmHWM:");
-    EXPECT_LT(peak - before, 4 * 1024) << "before: " << before << " kB, peak: " << peak << " kB";
+    // Reading all of it would take 15 MB at the least; the few megabytes
+    // allowed are the allocator's and, in a build with the thread
+    // sanitizer, its bookkeeping.
+    EXPECT_LT(peak - before, 8 * 1024) << "before: " << before << " kB, peak: " << peak << " kB";
 
     // Still taking keys: the paste did not leave the window busy.
     Run("xdotool key ctrl+a && xdotool type --delay 20 '42'");
