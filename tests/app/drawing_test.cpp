@@ -309,9 +309,9 @@ TEST(Drawing, EveryNumberOfThreadsGivesTheOneThreadPicture)
     };
     int mostThreads = 8;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // A sanitizer finds what it looks for in the shorter drawings; the
-    // longest would take minutes under it.
-    curves.pop_back();
+    // A sanitizer finds what it looks for in the shorter drawings of
+    // several blocks; the longest would take minutes under it.
+    curves = { { kDefaults, false, false }, { kDefaults, true, false } };
     mostThreads = 3;
 #endif
     RunningProgram program;
@@ -369,12 +369,19 @@ int CountNamed(const std::vector<std::string>& names, const std::string& name)
 }
 
 // Only the drawing thread is "Drawer"; the threads that help it draw a long
-// curve are there while it draws and gone once it is done.
+// curve are there while it draws and gone once it is done, and so is the
+// stroke worker of a short one.
 TEST(Drawing, OnlyTheDrawingThreadIsNamedDrawerAndHelpersLeaveWithIt)
 {
     platform::SetStrokeChainThreads(4);
     RunningProgram program;
+    // Long enough to see the helpers at work: the longest drawing, or
+    // under a sanitizer one of 1,764,001 points.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    SetFields(program, { "250", "225", "245", "100" }, false, false, 10);
+#else
     SetFields(program, { "250", "225", "249", "100" }, false, false, 10);
+#endif
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());
     // A new thread has its maker's name until it gives itself its own.
