@@ -20,8 +20,9 @@ void PrintHelp(FILE* out)
                "  --version  show the version and exit\n"
                "\n"
                "Environment: WHIRLIGRAM_SCALE (the window scale, such as 2 or 1.5),\n"
-               "WHIRLIGRAM_DISPLAY (x11 or headless), XDG_CONFIG_HOME (the formats'\n"
-               "settings), XDG_RUNTIME_DIR (files offered to drops). See whirligram(1).\n",
+               "WHIRLIGRAM_DISPLAY (wayland, x11 or headless), XDG_CONFIG_HOME (the\n"
+               "formats' settings), XDG_RUNTIME_DIR (files offered to drops).\n"
+               "See whirligram(1).\n",
         out);
 }
 

@@ -285,6 +285,7 @@ StateSet StatesOf(const Node& node)
         states.Set(State::kSelectable, !item->IsSeparator());
         states.Add(State::kVisible);
         states.Set(State::kShowing, showing);
+        states.Set(State::kFocusable, item->IsEnabled() && !item->IsSeparator());
         if (menu != nullptr && menu->IsRadioMode())
             states.Add(State::kCheckable);
         states.Set(State::kChecked, item->IsMarked());

@@ -338,7 +338,7 @@ int AddSelection(sd_bus_message* call, void* userdata, sd_bus_error*)
     return ReplyBoolean(call, PostSelect(call, userdata, start, end));
 }
 
-int RemoveSelection(sd_bus_message* call, void* userdata, sd_bus_error* error)
+int RemoveSelection(sd_bus_message* call, void* userdata, sd_bus_error*)
 {
     int32_t index = 0;
     const int status = sd_bus_message_read(call, "i", &index);
@@ -353,7 +353,6 @@ int RemoveSelection(sd_bus_message* call, void* userdata, sd_bus_error* error)
         if (BTextView* view = TextViewOf(node))
             caret = Read(view).caret;
     });
-    (void)error;
     return ReplyBoolean(call, caret >= 0 && PostSelect(call, userdata, caret, caret));
 }
 

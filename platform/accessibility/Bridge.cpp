@@ -247,7 +247,7 @@ std::string Bridge::_PathOfLocked(const Node& node)
     }
     std::string path = std::string(kObjectPathPrefix) + "/" + std::to_string(_IdOf(node));
     if (node.kind == Node::Kind::kRow)
-        path += "_" + std::to_string(node.row);
+        path.append("_").append(std::to_string(node.row));
     return path;
 }
 
@@ -578,16 +578,28 @@ void Bridge::ViewChanged(
     _Queue(std::move(event));
 }
 
-void Bridge::MenuItemChanged(BMenuItem* item, AccessibleChange)
+void Bridge::MenuItemChanged(BMenuItem* item, AccessibleChange change)
 {
     BMenu* menu = item->Menu();
     BWindow* window = menu != nullptr ? menu->RootWindow() : nullptr;
     if (!IsPerceivableWindow(window))
         return;
     std::lock_guard<std::mutex> guard(fLock);
-    if (!fConnected || fIds.find(item) == fIds.end())
-        return; // no client has seen it yet
+    if (!fConnected)
+        return;
     const Node node = Node::MenuItem(window, item);
+    if (change == AccessibleChange::kFocused) {
+        // The user moved to the item in an open menu.
+        _QueueState(node, "focused", true);
+        PendingEvent focus;
+        focus.path = _PathOfLocked(node);
+        focus.category = "Focus";
+        focus.member = "Focus";
+        _Queue(std::move(focus));
+        return;
+    }
+    if (fIds.find(item) == fIds.end())
+        return; // no client has seen it yet
     _QueueState(node, "checked", item->IsMarked());
     _QueueState(node, "enabled", item->IsEnabled());
     PendingEvent named;

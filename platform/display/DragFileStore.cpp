@@ -203,7 +203,10 @@ std::string DragFileStore::NewFileName(const std::string& clipName)
     int count = stamp == fLastStamp ? fSameStampCount + 1 : 1;
     std::string name;
     for (;; count++) {
-        name = clipName + " " + stamp + (count > 1 ? " " + std::to_string(count) : "") + ".tga";
+        name = clipName + " " + stamp;
+        if (count > 1)
+            name.append(" ").append(std::to_string(count));
+        name.append(".tga");
         struct stat info;
         if (fFolderFd < 0 || count > 1000
             || (fstatat(fFolderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0

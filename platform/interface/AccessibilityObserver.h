@@ -32,7 +32,7 @@ enum class AccessibleChange {
     kHidden,
     kActivated,
     kDeactivated,
-    kFocused,
+    kFocused, // also a menu item the user moved to
     kUnfocused,
     kValue, // a control's value, a menu item's mark, a menu field's choice
     kEnabled,

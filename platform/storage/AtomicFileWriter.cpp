@@ -77,7 +77,12 @@ std::string TemporaryName(const std::string& leaf)
     char suffix[48];
     snprintf(suffix, sizeof suffix, ".%d-%0*x%s", int(getpid()), kTemporaryDigits,
         sSeed + sTemporaryCounter.fetch_add(1), kTemporarySuffix);
-    return "." + leaf.substr(0, 200) + suffix;
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // the inlined "." + std::string.
+    std::string name(1, '.');
+    name.append(leaf, 0, 200);
+    name.append(suffix);
+    return name;
 }
 
 // The process that made a hidden temporary of ours, read from its name; 0

@@ -316,6 +316,15 @@ class ProgramOnTheBus(ProgramTest):
         self.assertTrue(box.queryAction().doAction(0))
         self.assertTrue(wait_for(lambda: box.getState().contains(pyatspi.STATE_CHECKED)))
 
+    def test_third_gear_enables_its_field_and_says_so(self):
+        self.listen("object:state-changed:enabled")
+        field = self.find("entry", "3rd Gear")
+        self.assertFalse(field.getState().contains(pyatspi.STATE_ENABLED))
+        self.assertTrue(self.find("check box", "Third gear").queryAction().doAction(0))
+        self.assertTrue(wait_for(lambda: ("object:state-changed:enabled", "3rd Gear", 1)
+                                 in self.events, pump=self.pump), self.events)
+        self.assertTrue(field.getState().contains(pyatspi.STATE_ENABLED))
+
     def test_save_shortcut_shows_the_save_panel_in_the_tree(self):
         self.listen("window:create")
         self.click(self.find("image", "Drawing"))
@@ -426,6 +435,21 @@ class ProgramOnTheBus(ProgramTest):
         # The disabled 3rd Gear field is passed over.
         self.assertEqual(focused, ["Int. Radius", "Hole Position", "Draw!"])
 
+    def test_focus_events_follow_the_keys_through_an_open_menu(self):
+        self.listen("object:state-changed:focused")
+        self.click(self.find("menu", "File"))
+        focused = []
+        # The disabled Page Setup and Print... are passed over; the last
+        # item leads round to the first.
+        for key in ("Down", "Down", "Down", "Down"):
+            self.events.clear()
+            subprocess.run(["xdotool", "key", key], check=True)
+            gained = wait_for(lambda: [n for t, n, on in self.events if on == 1], pump=self.pump)
+            self.assertTrue(gained, "no focus event after " + key)
+            focused.append(gained[-1])
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        self.assertEqual(focused, ["Clear", "Save As...", "Quit", "Clear"])
+
 
 @unittest.skipIf(shutil.which("orca") is None, "Orca is not installed")
 class OrcaAnnounces(ProgramTest):
@@ -508,6 +532,7 @@ class ProgramOnTheMemoryDisplay(ProgramOnTheBus):
     test_fixed_angle_state_follows_a_click = None
     test_save_shortcut_shows_the_save_panel_in_the_tree = None
     test_focus_events_follow_tab = None
+    test_focus_events_follow_the_keys_through_an_open_menu = None
 
 
 def main():

@@ -66,6 +66,7 @@ enum class Shows {
     kFileOfOurName, // a file in the folder it shows, the offered file's name
     kOpenedPicture, // a window titled after the picture
     kDownload, // a download of the file into ~/Downloads
+    kChangedDrawing, // the drawing it shows changed: its title starts with '*'
 };
 
 struct DropTarget {
@@ -107,10 +108,11 @@ const DropTarget kTargets[] = {
     { "Dolphin", "dolphin", "dolphin", Shows::kFileOfOurName, FolderOnly, "key c" },
     { "Konqueror", "konqueror", "konqueror", Shows::kFileOfOurName, FolderOnly, "key c" },
     { "SpaceFM", "spacefm", "Spacefm", Shows::kFileOfOurName, FolderOnly },
-    // Its menu at the pointer asks whether to copy, move or link: copy, the
-    // first item. Without the warning it shows root at every start.
-    { "Xfe", "xfe", "Xfe", Shows::kFileOfOurName, FolderOnly, "mousemove_relative 30 8 click 1",
-        "xfe/xferc", "[OPTIONS]\nroot_warn=0\n" },
+    // Without the questions it asks at each drop (copy, move or link, at
+    // the pointer, which races with an answer; then where to), nor the
+    // warning it shows root.
+    { "Xfe", "xfe", "Xfe", Shows::kFileOfOurName, FolderOnly, "", "xfe/xferc",
+        "[OPTIONS]\nroot_warn=0\nconfirm_drag_and_drop=0\nask_before_copy=0\n" },
     { "Caja", "caja", "Caja", Shows::kFileInFolder,
         [](const std::string& folder) {
             return std::vector<std::string> { "--no-desktop", folder };
@@ -121,6 +123,14 @@ const DropTarget kTargets[] = {
     { "EyeOfGnome", "eog", "Eog", Shows::kOpenedPicture, Nothing },
     { "Geeqie", "geeqie", "Geeqie", Shows::kOpenedPicture, Nothing },
     { "Ristretto", "ristretto", "Ristretto", Shows::kOpenedPicture, Nothing },
+    // Puts the picture into its drawing; without its welcome at the first
+    // start, and without asking whether to link or embed it.
+    { "Inkscape", "inkscape", "Inkscape", Shows::kChangedDrawing, Nothing, "",
+        "inkscape/preferences.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<inkscape version=\"1\">\n"
+        "<group id=\"options\"><group id=\"boot\" enabled=\"0\" /></group>\n"
+        "<group id=\"dialogs\"><group id=\"import\" ask=\"0\" link=\"embed\" /></group>\n"
+        "</inkscape>\n" },
     // Asks what to do with the file, in a window named after it.
     { "Firefox", "firefox-esr", "firefox-esr", Shows::kOpenedPicture,
         [](const std::string& folder) {
@@ -239,8 +249,8 @@ protected:
     void DragIntoTarget()
     {
         const int fromX = fProgramGeometry.x + 101 + 250, fromY = fProgramGeometry.y + 25 + 250;
-        const int toX = fTargetGeometry.x + fTargetGeometry.width / 2;
-        const int toY = fTargetGeometry.y + fTargetGeometry.height / 2 + 40;
+        const int toX = fDropX = fTargetGeometry.x + fTargetGeometry.width / 2;
+        const int toY = fDropY = fTargetGeometry.y + fTargetGeometry.height / 2 + 40;
         std::string command = "xdotool mousemove " + std::to_string(fromX) + " "
             + std::to_string(fromY) + " sleep 0.2 mousedown 1 sleep 0.4";
         for (int step = 1; step <= 10; step++) {
@@ -270,8 +280,10 @@ protected:
         int polls = 0;
         static_cast<void>(WaitFor(
             [&] {
+                // From the drop's place, where a menu shows.
                 if (*GetParam().answer && polls++ % 10 == 5)
-                    X(std::string("xdotool ") + GetParam().answer);
+                    X("xdotool mousemove " + std::to_string(fDropX) + " " + std::to_string(fDropY)
+                        + " " + GetParam().answer);
                 const std::vector<std::string> names = Files(folder);
                 return names.size() >= count
                     && std::all_of(names.begin(), names.end(), [&](const std::string& name) {
@@ -290,6 +302,7 @@ protected:
     std::string fFolder;
     std::string fProgramWindow, fTargetWindow;
     test::WindowGeometry fProgramGeometry, fTargetGeometry;
+    int fDropX = 0, fDropY = 0;
 };
 
 TEST_P(DropInto, TheDropGivesThePictureAndTheProgramsEndLeavesNothing)
@@ -324,6 +337,16 @@ TEST_P(DropInto, TheDropGivesThePictureAndTheProgramsEndLeavesNothing)
             WaitFor([&] { return !FindWindow("--name 'Whirligram Bitmap .*tga'").empty(); }, 20000))
             << "no window shows the picture\n"
             << fTargetProcess->Log() << fProgram->Log();
+        break;
+    }
+    case Shows::kChangedDrawing: {
+        ASSERT_NO_FATAL_FAILURE(DragIntoTarget());
+        const std::string names = "xdotool search --onlyvisible --class '^"
+            + std::string(target.windowClass) + "$' getwindowname %@";
+        EXPECT_TRUE(
+            WaitFor([&] { return ("\n" + X(names)).find("\n*") != std::string::npos; }, 20000))
+            << "the drawing did not change: " << X(names) << fTargetProcess->Log()
+            << fProgram->Log();
         break;
     }
     case Shows::kDownload: {

@@ -99,6 +99,9 @@ public:
         }
         entries.push_back("XDG_RUNTIME_DIR=" + runtime);
         entries.push_back("HOME=" + home);
+        // A Wayland session names an X display too (XWayland's); the
+        // compositor goes first.
+        entries.push_back("DISPLAY=:9876");
         std::vector<char*> envp;
         for (std::string& entry : entries)
             envp.push_back(entry.data());
@@ -279,6 +282,18 @@ TEST_P(ProgramOnSway, DrawsTheCurveAndEndsWithTheCompositor)
     EXPECT_EQ(fWindow.width, 601);
     EXPECT_EQ(fWindow.height, 531);
     EXPECT_NE(Tree().find("\"app_id\": \"whirligram\""), std::string::npos);
+    // In pixels the window is its size times the scale: its last column
+    // and row show its grey, the next ones the desktop.
+    {
+        const test::Screenshot shot = fCompositor->Shot();
+        ASSERT_TRUE(shot.Valid());
+        const int scale = GetParam();
+        const int right = (fWindow.x + 601) * scale, bottom = (fWindow.y + 531) * scale;
+        EXPECT_TRUE(IsCanvasGrey(shot.At(right - 1, (fWindow.y + 520) * scale)));
+        EXPECT_FALSE(IsCanvasGrey(shot.At(right, (fWindow.y + 520) * scale)));
+        EXPECT_TRUE(IsCanvasGrey(shot.At((fWindow.x + 300) * scale, bottom - 1)));
+        EXPECT_FALSE(IsCanvasGrey(shot.At((fWindow.x + 300) * scale, bottom)));
+    }
 
     Click(50, 340);
     int misses = 0;
@@ -300,7 +315,7 @@ TEST_P(ProgramOnSway, DrawsTheCurveAndEndsWithTheCompositor)
         << fProgram->Err();
 }
 
-TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsShowsSettingsAndTakesADeadKey)
+TEST_P(ProgramOnSway, MenusOpenAsPopupsAndSaveAsShowsSettingsAndTakesADeadKey)
 {
     auto menuArea = [&] {
         const test::Screenshot shot = fCompositor->Shot();
@@ -327,11 +342,16 @@ TEST_P(ProgramOnSway, TheFileMenuOpensAsAPopupAndSaveAsShowsSettingsAndTakesADea
     Sway("[title=\"^Translator Settings$\"] kill");
     EXPECT_TRUE(WaitFor([&] { return !FindRect(Tree(), "Translator Settings", &settings); }));
 
+    // The format pop-up opens on the panel; its third item is TIFF.
+    ClickAt(panel.x + 93, panel.y + 343);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ClickAt(panel.x + 98, panel.y + 399);
+
     // In the name field the acute composes with its letter.
     ClickAt(panel.x + 148, panel.y + 369);
-    Type("-M ctrl -k a -m ctrl curv -k dead_acute e.png -k Return");
+    Type("-M ctrl -k a -m ctrl curv -k dead_acute e.tif -k Return");
     std::string identified;
-    EXPECT_TRUE(test::WaitForImageFile(fHome / "curv\xc3\xa9.png", "PNG 501 x 504", &identified))
+    EXPECT_TRUE(test::WaitForImageFile(fHome / "curv\xc3\xa9.tif", "TIFF 501 x 504", &identified))
         << "identify says: " << identified;
     EXPECT_TRUE(WaitFor([&] { return !FindRect(Tree(), "Save Image", &panel); }))
         << "the panel stays";
@@ -360,6 +380,20 @@ TEST_P(ProgramOnSway, TheClipboardCarriesTextBothWays)
     int misses = 0;
     EXPECT_TRUE(WaitFor([&] { return CurveShows(250, 200, 0, &misses); }))
         << misses << " points of the circle are not red";
+}
+
+// A key held down repeats at the compositor's rate (sway's default: 25 a
+// second after 600 ms).
+TEST_P(ProgramOnSway, AHeldKeyRepeats)
+{
+    Click(94, 303);
+    Type("-M ctrl -k a -m ctrl -P 1 -s 1500 -p 1 -M ctrl -k a -k c -m ctrl");
+    std::string pasted;
+    EXPECT_TRUE(WaitFor([&] {
+        pasted = fCompositor->Run("timeout 5 wl-paste --no-newline 2>/dev/null");
+        return pasted.size() >= 5 && pasted.find_first_not_of('1') == std::string::npos;
+    })) << "the field holds \""
+        << pasted << "\"";
 }
 
 // A drop target of Wayland's own gets the picture as a file's URI, the
@@ -477,6 +511,34 @@ TEST(ProgramOnWeston, DrawsItsOwnTitleBarWhereTheCompositorDrawsNone)
     }
     EXPECT_GE(dark, 15) << "no title bar above the window at (" << left << ", " << top << ")";
     EXPECT_FALSE(program.Ended()) << program.Err();
+}
+
+// WAYLAND_DISPLAY names a compositor that does not answer: the program
+// shows its window on X.
+TEST(ProgramWithoutCompositor, ShowsItsWindowOnX11)
+{
+    test::XvfbServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error();
+    test::ScratchFolder home("wayland-e2e");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", server.DisplayName().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "whirligram-no-compositor", 1);
+        setenv("HOME", home.Path().c_str(), 1);
+        unsetenv("WHIRLIGRAM_DISPLAY");
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(126);
+        execl(kProgram, kProgram, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return !test::RunWithDisplay(server.DisplayName(),
+            "xdotool search --onlyvisible --name '^Whirligram v1.2$' 2>/dev/null")
+                    .empty();
+    })) << "no window on X";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scale, ProgramOnSway, ::testing::Values(1, 2),

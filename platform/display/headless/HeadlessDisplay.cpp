@@ -6,6 +6,7 @@
 #include <OS.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,10 @@ std::unique_ptr<Display> CreateHeadlessDisplay()
 }
 
 namespace {
-HeadlessDisplay* sHeadless = nullptr;
-}
+// Read by window threads, which may still be ending theirs when the display
+// goes at the process's exit.
+std::atomic<HeadlessDisplay*> sHeadless { nullptr };
+} // namespace
 
 // HeadlessWindow
 
@@ -31,8 +34,8 @@ HeadlessWindow::HeadlessWindow(const NativeWindowSettings& settings, const BMess
 
 HeadlessWindow::~HeadlessWindow()
 {
-    if (sHeadless != nullptr)
-        sHeadless->WindowGone(this);
+    if (HeadlessDisplay* display = sHeadless.load())
+        display->WindowGone(this);
 }
 
 void HeadlessWindow::Show()
@@ -44,8 +47,9 @@ void HeadlessWindow::Show()
         fShown = true;
     }
     // A window that comes up takes the focus, as a window manager gives it.
-    if (sHeadless != nullptr && fSettings.kind != NativeWindowKind::kPopup)
-        sHeadless->WindowActivated(this);
+    HeadlessDisplay* display = sHeadless.load();
+    if (display != nullptr && fSettings.kind != NativeWindowKind::kPopup)
+        display->WindowActivated(this);
 }
 
 void HeadlessWindow::Hide()
@@ -68,8 +72,9 @@ void HeadlessWindow::Minimize(bool minimize)
 
 void HeadlessWindow::Activate()
 {
-    if (sHeadless != nullptr && IsShown())
-        sHeadless->WindowActivated(this);
+    HeadlessDisplay* display = sHeadless.load();
+    if (display != nullptr && IsShown())
+        display->WindowActivated(this);
 }
 
 void HeadlessWindow::MoveTo(int32 x, int32 y)

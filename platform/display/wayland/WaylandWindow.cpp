@@ -379,6 +379,12 @@ void WaylandWindow::Show()
 {
     if (fShown)
         return;
+    // A new window takes the focus, and with it the compositor closes the
+    // open menus. It may do so under a menu that is drawing (wlroots 0.15
+    // then takes the menu's next frame for a protocol error): they close
+    // here first, as a change of focus closes them on X.
+    if (!IsPopup())
+        fConnection.DismissPopups();
     fShown = true;
     MakeRole();
 }
@@ -645,7 +651,11 @@ void WaylandWindow::PopupConfigured(int32 x, int32 y, int32, int32)
 {
     if (!fPopupParent)
         return;
-    const int32 screenX = fPopupParent->X() + x, screenY = fPopupParent->Y() + y;
+    // The compositor's offsets are held to a few screens' width, so the sum
+    // stays an int32.
+    constexpr int32 kFar = 4 * kLargestWindowExtent;
+    const int32 screenX = fPopupParent->X() + std::clamp(x, -kFar, kFar);
+    const int32 screenY = fPopupParent->Y() + std::clamp(y, -kFar, kFar);
     if (screenX == fSettings.x && screenY == fSettings.y)
         return;
     fSettings.x = screenX;

@@ -258,13 +258,17 @@ void BMenu::ChooseItem(BMenuItem* item)
 
 void BMenu::SelectItem(BMenuItem* item)
 {
+    bool highlighted = false;
     for (BMenuItem* other : fItems) {
         const bool selected = other == item;
         if (other->fSelected != selected) {
             other->fSelected = selected;
+            highlighted = highlighted || selected;
             Invalidate(other->fFrame);
         }
     }
+    if (auto* observer = platform::CurrentAccessibilityObserver(); observer && highlighted)
+        observer->MenuItemChanged(item, platform::AccessibleChange::kFocused);
 }
 
 BMenuItem* BMenu::SelectedItem() const

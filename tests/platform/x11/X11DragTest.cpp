@@ -209,6 +209,9 @@ public:
     ::Window window;
     Accepts accepts = Accepts::kAnything;
     int directSaveFromX = 390;
+    // Refuses the first position after each Enter, as toolkits do that
+    // read the offered types before they answer.
+    bool refusesFirstPosition = false;
     std::vector<Atom> seen;
     std::vector<std::vector<Atom>> enters; // the types of each XdndEnter
     ::Display* X() const { return fDisplay; }
@@ -254,11 +257,13 @@ private:
             }
             enters.push_back(types);
         }
+        if (message.message_type == enter)
+            fPositionsSinceEnter = 0;
         if (message.message_type == position)
-            AnswerPosition(message);
+            AnswerPosition(message, fPositionsSinceEnter++ == 0 && refusesFirstPosition);
     }
 
-    void AnswerPosition(const XClientMessageEvent& message)
+    void AnswerPosition(const XClientMessageEvent& message, bool refuse)
     {
         bool accept = accepts == Accepts::kAnything;
         const bool right = (message.data.l[2] >> 16) >= directSaveFromX;
@@ -268,6 +273,7 @@ private:
             accept = files;
         else if (accepts == Accepts::kFilesOrDirectSaveRight)
             accept = files || std::find(types.begin(), types.end(), directSave) != types.end();
+        accept = accept && !refuse;
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = ::Window(message.data.l[0]);
@@ -281,6 +287,7 @@ private:
     }
 
     ::Display* fDisplay;
+    int fPositionsSinceEnter = 0;
 };
 
 // Every entry under root, links not followed, with what would show that it
@@ -469,6 +476,9 @@ TEST_F(X11DragTest, DropOnAFolderHasTheProgramWriteTheFileThere)
     std::string proposed = Run(
         "xprop -id " + std::to_string(fDragWindow) + " -f XdndDirectSave0 8s XdndDirectSave0");
     EXPECT_NE(proposed.find("\"Whirligram Bitmap\""), std::string::npos) << proposed;
+    // Copy is the one action, for targets that build a menu of those offered.
+    const std::string actions = Run("xprop -id " + std::to_string(fDragWindow) + " XdndActionList");
+    EXPECT_NE(actions.find("= XdndActionCopy\n"), std::string::npos) << actions;
     // A target that takes Direct Save is offered nothing else.
     EXPECT_EQ(fTarget->enters.size(), 1u);
 
@@ -638,6 +648,46 @@ TEST_F(X11DragTest, ATargetThatTookFilesOnTheWayGetsDirectSaveWhereItTakesIt)
     EXPECT_EQ(fTarget->enters.back(), directSave);
     EXPECT_EQ(fTarget->DirectSave(fDragWindow, "file://" + fFolder + "/chosen.tga", time), "S");
     EXPECT_TRUE(std::filesystem::exists(fFolder + "/chosen.tga"));
+}
+
+// Whatever a target answers to the first positions, and whether or not it
+// accepts what it cannot use, the drop goes with an offer that has the type
+// it uses: Direct Save alone for a file manager that speaks it (so that it
+// takes the free name, not the offered file's), the file for the others.
+TEST_F(X11DragTest, EachTargetIsDroppedOnWithTheTypeItUses)
+{
+    using Accepts = FakeDropTarget::Accepts;
+    struct Case {
+        const char* what;
+        Accepts accepts;
+        bool refusesFirstPosition;
+        bool directSaveAlone; // else the file too
+    } cases[] = {
+        { "Direct Save or files", Accepts::kFilesOrDirectSaveRight, false, true },
+        { "Direct Save or files, reading the types first", Accepts::kFilesOrDirectSaveRight, true,
+            true },
+        { "files only, reading the types first", Accepts::kFiles, true, false },
+        { "anything, even what it cannot use", Accepts::kAnything, false, false },
+        { "anything, reading the types first", Accepts::kAnything, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fTarget = std::make_unique<FakeDropTarget>(fServer->DisplayName());
+        fTarget->accepts = c.accepts;
+        fTarget->directSaveFromX = 0;
+        fTarget->refusesFirstPosition = c.refusesFirstPosition;
+        DragOverTarget();
+        Drop();
+        ASSERT_FALSE(fTarget->enters.empty());
+        const std::vector<Atom>& offered = fTarget->enters.back();
+        EXPECT_EQ(offered.size() == 1 && offered[0] == fTarget->directSave, c.directSaveAlone)
+            << testing::PrintToString(fTarget->enters);
+        if (!c.directSaveAlone) {
+            EXPECT_NE(std::find(offered.begin(), offered.end(), fTarget->uriList), offered.end());
+        }
+        fTarget->Send(fDragWindow, fTarget->finished, 1, long(fTarget->actionCopy));
+        ASSERT_TRUE(DragEnds());
+    }
 }
 
 TEST_F(X11DragTest, AFinishBeforeTheDropDoesNotEndTheDrag)
