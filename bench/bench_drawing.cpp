@@ -11,7 +11,8 @@
 // and prints the medians of A, B and C, and of the ratios A/B and A/C taken
 // round by round, with their smallest and largest. It waits for the
 // window's start-up messages (its 'red') before the first drawing, and
-// prints the load average and the process's peak memory.
+// prints the load average, how long Stop takes during the longest drawing
+// and the process's peak memory.
 //
 // Run it as it is for every core the process may use, or under
 // taskset -c 0,1 or taskset -c 0 for two cores or one.
@@ -229,6 +230,23 @@ int main()
         fprintf(results, "\n");
         fflush(results);
     }
+    // Stop 10 ms into the longest drawing at pen 10: the window's handling
+    // of it, which waits until the drawing thread has ended.
+    const Case stopped = cases[2];
+    SetUp(window, stopped);
+    std::vector<double> stops;
+    for (int round = 0; round < 7; round++) {
+        BMessage draw(DRAW_BUTTON), stop(STOP_DRAWING), reply;
+        BMessenger(window).SendMessage(&draw, &reply);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto start = std::chrono::steady_clock::now();
+        BMessenger(window).SendMessage(&stop, &reply);
+        stops.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    }
+    fprintf(results, "Stop 10 ms into the longest drawing, pen 10: median %.1f ms (%.1f to %.1f)\n",
+        Median(stops) * 1000, *std::min_element(stops.begin(), stops.end()) * 1000,
+        *std::max_element(stops.begin(), stops.end()) * 1000);
+
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     getloadavg(load, 3);
