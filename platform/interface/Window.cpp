@@ -209,6 +209,7 @@ BWindow::~BWindow()
         fTopView = nullptr;
     }
     fPulseRunner.reset();
+    fFocusCheck.reset();
     fNative.reset();
     if (fGiveFocusWhenGone)
         _GiveFocusBack();
@@ -335,9 +336,30 @@ void BWindow::_GiveFocusBack()
                 sActiveSince = system_time();
             }
         }
-        fFocusReturn.SendMessage(platform::kMsgActivateWindow);
+        BMessage giveBack(platform::kMsgActivateWindow);
+        giveBack.AddBool("be:given_back", true);
+        fFocusReturn.SendMessage(&giveBack);
     }
     fFocusReturn = BMessenger();
+}
+
+void BWindow::_ActivateFromMessage(BMessage* message)
+{
+    // A window given the keyboard back as another closed looks once more a
+    // moment later: xfwm4 may settle the focus on a window of its own
+    // choice some milliseconds after it honoured the request, when it has
+    // dealt with the closed window. Asked again then, and only then.
+    if (message->GetBool("be:check", false)) {
+        if (!fActive)
+            Activate();
+        return;
+    }
+    Activate();
+    if (message->GetBool("be:given_back", false)) {
+        BMessage check(platform::kMsgActivateWindow);
+        check.AddBool("be:check", true);
+        fFocusCheck = std::make_unique<BMessageRunner>(BMessenger(this), &check, 200000, 1);
+    }
 }
 
 void BWindow::_HandDialogsOn()

@@ -7,8 +7,9 @@
 //                  under it, with B_ENTERED_VIEW / B_EXITED_VIEW as the
 //                  pointer crosses views.
 //   B_KEY_DOWN     command-key presses first to InvokeShortcut of every view
-//                  and then to the window's shortcuts; otherwise to the
-//                  focus view's KeyDown, whose default passes Tab to the
+//                  and then to the window's shortcuts; F10 and Alt with a
+//                  letter to the key menu bar, which opens a menu;
+//                  otherwise to the focus view's KeyDown, whose default passes Tab to the
 //                  keyboard navigation, Enter to the default button and
 //                  Escape to the window (which closes a settings window).
 //                  Without a focus view the window does both itself.
@@ -21,6 +22,7 @@
 #include "kernel/KillPoint.h"
 
 #include <AppDefs.h>
+#include <MenuBar.h>
 #include <Message.h>
 #include <View.h>
 
@@ -187,7 +189,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
         break;
     case platform::kMsgActivateWindow:
         if (handler == this) {
-            Activate();
+            _ActivateFromMessage(message);
             return;
         }
         break;
@@ -283,6 +285,9 @@ void BWindow::_RouteKey(BMessage* message)
     message->FindInt32("modifiers", &modifiers);
 
     if (message->what == B_KEY_DOWN && (modifiers & B_COMMAND_KEY) && _HandleShortcut(message))
+        return;
+    if (message->what == B_KEY_DOWN && fKeyMenuBar != nullptr && !fKeyMenuBar->IsHidden()
+        && fKeyMenuBar->_OpenFromKey(message))
         return;
 
     if (fFocus != nullptr) {

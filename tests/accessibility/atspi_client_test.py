@@ -47,23 +47,38 @@ class Session:
 
     def __init__(self):
         self.processes = []
-        read, write = os.pipe()
-        self.processes.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        os.close(write)
-        number = b""
-        with os.fdopen(read, "rb") as pipe:
-            number = pipe.readline().strip()
+        number = self.start_server()
         if not number:
             self.close()
             raise RuntimeError("Xvfb did not start")
-        os.environ["DISPLAY"] = ":" + number.decode()
+        os.environ["DISPLAY"] = ":" + number
         self.processes.append(subprocess.Popen(
             ["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         self.processes.append(subprocess.Popen(
             [LAUNCHER, "--launch-immediately"], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL))
+
+    def start_server(self):
+        """Xvfb on the first free display number from :90 up, as the other
+        tests' servers (tests/support/Xvfb.h), away from a user's sessions;
+        its number, or None."""
+        for display in range(90, 490):
+            if os.path.exists(f"/tmp/.X{display}-lock"):
+                continue
+            read, write = os.pipe()
+            server = subprocess.Popen(
+                ["Xvfb", f":{display}", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp"],
+                pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read, "rb") as pipe:
+                number = pipe.readline().strip()
+            if number:
+                self.processes.append(server)
+                return number.decode()
+            # Another server took the number first (or this one failed).
+            server.wait()
+        return None
 
     def close(self):
         for process in reversed(self.processes):
@@ -522,6 +537,18 @@ class ProgramAtOneAndAHalfTheScale(ProgramTest):
         self.assertEqual((canvas.width, canvas.height), (750, 753))
         self.assertLess(draw.x + draw.width, canvas.x)
 
+
+class ProgramAskedForTwiceTheScaleOnASmallScreen(ProgramTest):
+    """Asked for two pixels a unit on a screen too small for that, the
+    display settles on less and moves the window inside the screen; clients
+    are still told where it really is."""
+
+    environment = {"WHIRLIGRAM_SCALE": "2"}
+
+    def test_extents_follow_the_window_moved_inside_the_screen(self):
+        window = self.window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((window.x, window.y, window.width, window.height),
+                         self.window_geometry())
 
 class ProgramOnTheMemoryDisplay(ProgramOnTheBus):
     """The same program on the in-memory display: no screen, no keyboard."""

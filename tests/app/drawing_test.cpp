@@ -300,13 +300,20 @@ TEST(Drawing, EveryNumberOfThreadsGivesTheOneThreadPicture)
     };
     // The curves the other tests draw: the start-up one, with the fixed
     // angle off, with the third gear, and the longest.
-    const Curve curves[] = {
+    std::vector<Curve> curves = {
         { kDefaults, false, true },
         { kDefaults, false, false },
         { kDefaults, true, true },
         { kDefaults, true, false },
         { { "250", "225", "249", "100" }, false, false },
     };
+    int mostThreads = 8;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer finds what it looks for in the shorter drawings of
+    // several blocks; the longest would take minutes under it.
+    curves = { { kDefaults, false, false }, { kDefaults, true, false } };
+    mostThreads = 3;
+#endif
     RunningProgram program;
     program.Handle(MENU_FILE_CLEAR);
     const std::vector<uint8> cleared = ImageBytes(program);
@@ -317,7 +324,7 @@ TEST(Drawing, EveryNumberOfThreadsGivesTheOneThreadPicture)
                 = OneThreadPicture(cleared, std::stoi(curve.fields.main),
                     std::stoi(curve.fields.sub), std::stoi(curve.fields.inner),
                     std::stoi(curve.fields.hole), curve.thirdGear, curve.fixedAngle, pen, red);
-            for (int threads = 1; threads <= 8; threads++) {
+            for (int threads = 1; threads <= mostThreads; threads++) {
                 SCOPED_TRACE(testing::Message()
                     << curve.fields << (curve.thirdGear ? ", third gear" : "")
                     << (curve.fixedAngle ? "" : ", fixed angle off") << ", pen " << pen << ", "
@@ -362,16 +369,27 @@ int CountNamed(const std::vector<std::string>& names, const std::string& name)
 }
 
 // Only the drawing thread is "Drawer"; the threads that help it draw a long
-// curve are there while it draws and gone once it is done.
+// curve are there while it draws and gone once it is done, and so is the
+// stroke worker of a short one.
 TEST(Drawing, OnlyTheDrawingThreadIsNamedDrawerAndHelpersLeaveWithIt)
 {
     platform::SetStrokeChainThreads(4);
     RunningProgram program;
+    // Long enough to see the helpers at work: the longest drawing, or
+    // under a sanitizer one of 1,764,001 points.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    SetFields(program, { "250", "225", "245", "100" }, false, false, 10);
+#else
     SetFields(program, { "250", "225", "249", "100" }, false, false, 10);
+#endif
     program.Handle(DRAW_BUTTON);
     ASSERT_TRUE(program.WaitUntilTracing());
-    snooze(10000);
-    const std::vector<std::string> during = ThreadNames();
+    // A new thread has its maker's name until it gives itself its own.
+    std::vector<std::string> during;
+    EXPECT_TRUE(WaitFor([&] {
+        during = ThreadNames();
+        return CountNamed(during, "stroke chain") == 3;
+    })) << "three helpers while the drawing runs";
     ASSERT_TRUE(WaitFor(
         [&] { return program.Locked([](clsMainWindow* w) { return w->threadID == 0; }); }, 60000));
     // The default drawing, short enough for one call a point, with the
@@ -382,7 +400,6 @@ TEST(Drawing, OnlyTheDrawingThreadIsNamedDrawerAndHelpersLeaveWithIt)
     platform::SetStrokeChainThreads(0);
 
     EXPECT_EQ(CountNamed(during, "Drawer"), 1);
-    EXPECT_EQ(CountNamed(during, "stroke chain"), 3);
     for (const char* name : { "Drawer", "stroke chain", "stroke raster" })
         EXPECT_EQ(CountNamed(after, name), 0) << name;
 }

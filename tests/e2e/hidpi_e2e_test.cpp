@@ -3,6 +3,7 @@
 // its size, takes clicks at twice its coordinates and still saves the
 // image at its own 501 x 504 pixels.
 #include "clsMainWindow.h"
+#include "FocusMark.h"
 #include "Wait.h"
 #include "Xvfb.h"
 
@@ -174,6 +175,31 @@ TEST_F(ScaledProgramOnX11, DrawsAtTwiceItsSizeAndSavesTheImageAtItsOwn)
     std::string identified;
     EXPECT_TRUE(test::WaitForImageFile(path, "PNG 501 x 504", &identified))
         << "identify says: " << identified;
+}
+
+TEST_F(ScaledProgramOnX11, TheFocusMarkIsAFrameOfTwicePixels)
+{
+    // From the empty left column, Tab goes through the fields, buttons and
+    // check boxes to "Red", then through the colours to the slider.
+    ClickAtPixel(2 * 50, 2 * 480);
+    Run("xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab");
+    struct Case {
+        const char* control;
+        int tabs; // from the one before
+        int minHeight; // at scale 1
+    };
+    for (const Case& c : { Case { "Red", 0, 14 }, Case { "the slider", 6, 40 } }) {
+        SCOPED_TRACE(c.control);
+        for (int i = 0; i < c.tabs; i++)
+            Run("xdotool key Tab");
+        test::FocusMark mark;
+        EXPECT_TRUE(WaitUntil([&] {
+            mark
+                = test::FindFocusMark(test::ParsePpm(Run("import -window root -depth 8 ppm:-")), 2);
+            return mark.closed && mark.Height() >= 2 * c.minHeight;
+        })) << "blue box "
+            << mark.Width() << " x " << mark.Height() << (mark.closed ? "" : ", open");
+    }
 }
 
 // A scale asked for by the resources that would make the window larger

@@ -1,14 +1,17 @@
 // The real program under real window managers (xfwm4 and openbox), each in
 // a private X server of its own: the save panel is a dialog of the main
 // window, stays above it when the main window is clicked and comes to the
-// front on a second Save As; an alert takes the keyboard and gives it back
-// to the window that had it. What the window manager made of it is read
+// front on a second Save As; an alert and the settings window (a window of
+// its own) give the keyboard back to the window that had it, ten times in
+// a row; Escape, the arrows, F10 and Alt+F work as on a desktop, and a
+// sent Ctrl+S is one command. What the window manager made of it is read
 // from the root window's properties (_NET_ACTIVE_WINDOW,
 // _NET_CLIENT_LIST_STACKING), as a task bar reads them.
 //
 // The window manager, its message bus and the program run in process
 // groups of their own and are ended with the server after each test.
 #include "Child.h"
+#include "FocusMark.h"
 #include "Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +282,26 @@ protected:
         return active;
     }
 
+    // The codes of the program's message dump, in order, of those listed.
+    std::vector<std::string> DumpedOf(const std::vector<std::string>& codes)
+    {
+        std::vector<std::string> seen;
+        std::istringstream log(fProgram->Log());
+        for (std::string line; std::getline(log, line);) {
+            for (const std::string& code : codes) {
+                if (line.rfind("BMessage: '" + code + "'", 0) == 0)
+                    seen.push_back(code);
+            }
+        }
+        return seen;
+    }
+
+    // The main window's pixels, to compare.
+    std::string MainPicture()
+    {
+        return X("import -window " + std::to_string(fMain) + " -depth 8 ppm:-");
+    }
+
     // How often the program's message dump shows that code.
     int Dumped(const std::string& code)
     {
@@ -391,6 +414,11 @@ TEST_P(UnderWindowManager, TheSettingsWindowIsAWindowOfItsOwnAndGivesTheKeyboard
             EXPECT_EQ(
                 X("xprop -id " + std::to_string(settings) + " _NET_WM_STATE").find("SKIP_TASKBAR"),
                 std::string::npos);
+            // On the workspace the user is on.
+            const std::string desktop
+                = X("xprop -id " + std::to_string(settings) + " _NET_WM_DESKTOP");
+            const std::string current = X("xprop -root _NET_CURRENT_DESKTOP");
+            EXPECT_EQ(desktop.substr(desktop.find('=') + 1), current.substr(current.find('=') + 1));
         }
         // Its close box, as the window manager's frame sends it.
         X("wmctrl -i -c " + std::to_string(settings));
@@ -442,6 +470,82 @@ TEST_P(UnderWindowManager, ASentCtrlSThenCancelOpensThePanelOnce)
     EXPECT_EQ(SettledActiveWindow(), fMain);
     EXPECT_EQ(Window("Save Image"), 0u) << "the panel came back";
     EXPECT_EQ(Dumped("MFsa"), 1);
+}
+
+TEST_P(UnderWindowManager, TheArrowsMoveThroughTheColoursAndTheSlider)
+{
+    ClickMainWindow();
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == fMain; }));
+    // Tab keeps the order in which the window was built: the three fields,
+    // the two buttons, the two check boxes, then "Red". The arrows choose
+    // the next enabled colour, round past the disabled "Rainbow" and
+    // "Random", and back.
+    X("xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Tab Tab");
+    X("xdotool key --delay 30 Down Down Down Down Down Down Up Right Left");
+    const std::vector<std::string> colours = { "red", "gre", "blu", "yel", "vio", "ora" };
+    const std::vector<std::string> chosen
+        = { "red", "gre", "blu", "yel", "vio", "ora", "red", "ora", "red", "ora" };
+    EXPECT_TRUE(WaitFor([&] { return DumpedOf(colours).size() >= chosen.size(); }));
+    EXPECT_EQ(DumpedOf(colours), chosen);
+    // The focused colour's label is framed, not underlined.
+    const test::FocusMark onOrange = test::FindFocusMark(test::ParsePpm(MainPicture()));
+    EXPECT_TRUE(onOrange.closed && onOrange.Height() >= 14)
+        << "blue box " << onOrange.Width() << " x " << onOrange.Height();
+
+    // Tab from "Orange" passes the disabled two to the slider, at 1: nine
+    // steps of Right bring it to 10, where End puts it, and not eight.
+    X("xdotool key Tab");
+    test::FocusMark onSlider;
+    EXPECT_TRUE(WaitFor([&] {
+        onSlider = test::FindFocusMark(test::ParsePpm(MainPicture()));
+        return onSlider.closed && onSlider.Height() >= 40;
+    })) << "the focused slider is not framed: blue box "
+        << onSlider.Width() << " x " << onSlider.Height();
+    const std::string atOne = MainPicture();
+    X("xdotool key End");
+    std::string atTen;
+    ASSERT_TRUE(WaitFor([&] { return (atTen = MainPicture()) != atOne; }))
+        << "End does not move the slider";
+    X("xdotool key Home");
+    ASSERT_TRUE(WaitFor([&] { return MainPicture() == atOne; }));
+    X("xdotool key --delay 30 Right Right Right Right Right Right Right Right");
+    std::string atNine;
+    ASSERT_TRUE(WaitFor([&] { return (atNine = MainPicture()) != atOne; }))
+        << "Right does not move the slider";
+    SettledActiveWindow();
+    EXPECT_NE(MainPicture(), atTen) << "eight steps of Right are more than eight";
+    X("xdotool key Right");
+    EXPECT_TRUE(WaitFor([&] { return MainPicture() == atTen; }))
+        << "nine steps of Right do not bring the slider to its end";
+}
+
+TEST_P(UnderWindowManager, F10AndAltFOpenTheMenuAndTheKeysWorkInIt)
+{
+    const std::vector<std::string> commands = { "MFnw", "MFsa", "MFqu" };
+    ClickMainWindow();
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == fMain; }));
+    // F10 opens the first menu on its first item; Down and Enter choose
+    // the next one.
+    X("xdotool key F10");
+    ASSERT_TRUE(WaitFor([&] { return Window("menu") != 0; })) << "F10 opens no menu";
+    X("xdotool key --delay 30 Down Return");
+    ASSERT_TRUE(WaitFor([&] { return Window("Save Image") != 0; })) << fProgram->Log();
+    EXPECT_EQ(DumpedOf(commands), std::vector<std::string> { "MFsa" });
+    X("xdotool key Escape");
+    ASSERT_TRUE(WaitFor([&] { return Window("Save Image") == 0 && ActiveWindow() == fMain; }));
+
+    // Alt+F opens File; Escape closes it and chooses nothing, Enter
+    // chooses its first item.
+    X("xdotool key alt+f");
+    ASSERT_TRUE(WaitFor([&] { return Window("menu") != 0; })) << "Alt+F opens no menu";
+    X("xdotool key Escape");
+    ASSERT_TRUE(WaitFor([&] { return Window("menu") == 0; })) << "Escape leaves the menu open";
+    X("xdotool key alt+f");
+    ASSERT_TRUE(WaitFor([&] { return Window("menu") != 0; }));
+    X("xdotool key Return");
+    EXPECT_TRUE(WaitFor([&] { return DumpedOf(commands).size() == 2; }));
+    EXPECT_EQ(DumpedOf(commands), (std::vector<std::string> { "MFsa", "MFnw" }));
+    EXPECT_EQ(Window("menu"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealWindowManagers, UnderWindowManager,

@@ -96,6 +96,23 @@ public:
     // The server time of the latest event that carried one; CurrentTime
     // before the first.
     Time LastEventTime() const { return fLastEventTime; }
+    // The server repeats a held key as a release and a press with the same
+    // time, each to the window that has the keyboard then: when the focus
+    // moves between the two, the press reaches another window than the
+    // release. Every window notes its releases here (display thread), and
+    // a press is a repeat when the last release on the connection was of
+    // its key at its time. Events sent by other clients carry no time of
+    // the server's and are never taken for repeats.
+    void NoteKeyRelease(const XKeyEvent& release)
+    {
+        fLastRelease
+            = release.send_event ? KeyStamp {} : KeyStamp { release.keycode, release.time };
+    }
+    bool RepeatsLastRelease(const XKeyEvent& press) const
+    {
+        return !press.send_event && press.time != CurrentTime && fLastRelease.time == press.time
+            && fLastRelease.keycode == press.keycode;
+    }
     // The input method, or null when none could be opened.
     XIM InputMethod() const { return fInputMethod; }
     // A hidden window for selections and other bookkeeping.
@@ -134,6 +151,11 @@ private:
     int fDepth = 0;
     bool fHasShm = false;
     Time fLastEventTime = CurrentTime;
+    struct KeyStamp {
+        unsigned keycode = 0;
+        Time time = CurrentTime;
+    };
+    KeyStamp fLastRelease;
     XIM fInputMethod = nullptr;
     ::Window fHelperWindow = 0;
     int fScreenWidth = 0;

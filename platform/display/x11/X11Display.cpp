@@ -294,10 +294,15 @@ X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection
     // desktop entry's StartupWMClass.
     ClassFromProgramName(ProgramName(), &settings.wmInstance, &settings.wmClass);
     fConnection->Call([&] {
+        const int askedX = settings.x, askedY = settings.y;
         if (settings.kind != WindowKind::kPopup)
             KeepInside(&settings.x, &settings.y, settings.width, settings.height);
         fWindow = new X11Window(*fConnection, settings, this);
         fId = fWindow->Id();
+        // The window's own frame must say where it really is: no configure
+        // event will, once the window manager puts it where we asked.
+        if (settings.x != askedX || settings.y != askedY)
+            Moved(settings.x, settings.y);
     });
 }
 
@@ -341,6 +346,8 @@ void X11NativeWindow::MoveTo(int32 x, int32 y)
         if (!window->IsPopup())
             KeepInside(&placedX, &placedY, window->Width(), window->Height());
         window->MoveTo(placedX, placedY);
+        if (placedX != pixelX || placedY != pixelY)
+            Moved(placedX, placedY);
     });
 }
 

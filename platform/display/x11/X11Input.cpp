@@ -187,11 +187,13 @@ bool X11Window::IsAutoRepeatRelease(XKeyEvent& e)
 void X11Window::HandleKey(XKeyEvent& e)
 {
     bool down = e.type == KeyPress;
+    if (!down)
+        fConnection.NoteKeyRelease(e);
     if (!down && IsAutoRepeatRelease(e)) {
         fNextPressRepeats = true;
         return;
     }
-    bool repeat = down && fNextPressRepeats;
+    bool repeat = down && (fNextPressRepeats || fConnection.RepeatsLastRelease(e));
     if (down)
         fNextPressRepeats = false;
 

@@ -30,6 +30,14 @@ public:
     void OpenItem(BMenuItem* item, bool buttonHeld);
 
 private:
+    friend class BWindow;
+
+    // F10 (the first menu) or Alt and the first letter of an item's label:
+    // opens that menu with its first item selected. False when the key
+    // names no enabled item of the bar.
+    bool _OpenFromKey(BMessage* keyDown);
+    void _Open(BMenuItem* item, bool buttonHeld, bool fromKeyboard);
+
     bool fResizeToFit;
     BMessenger fMenuWindow; // the pop-up window of the open menu
     int32 fOpenIndex = -1;

@@ -1,7 +1,10 @@
 // BRadioButton: one choice of a group. The radio buttons that share a
 // parent view form the group: turning one on turns the others off. A click
 // (released inside) or Space selects the button and invokes it; selecting
-// the button that is already on invokes it again, as on the platform.
+// the button that is already on invokes it again, as on the platform. The
+// arrow keys move the focus to the group's next (Down, Right) or previous
+// (Up, Left) enabled button, round the ends, and select and invoke it, as
+// desktop toolkits do.
 //
 // KeyDown(" ", 1) may be called by the thread that builds a window before
 // the window is shown: the button is selected at once and its message waits
@@ -29,4 +32,6 @@ protected:
 
 private:
     void _Choose();
+    // The enabled button of the group step places on (+1 or -1), or null.
+    BRadioButton* _Neighbour(int32 step) const;
 };

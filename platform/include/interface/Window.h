@@ -237,6 +237,7 @@ private:
     void _AttachToOwner();
     void _HandDialogsOn();
     void _GiveFocusBack();
+    void _ActivateFromMessage(BMessage* message);
 
     std::string fTitle;
     BRect fFrame;
@@ -281,4 +282,6 @@ private:
     bool fInUpdate = false;
     bigtime_t fPulseRate = 500000;
     std::unique_ptr<class BMessageRunner> fPulseRunner;
+    // Asks once whether the keyboard given back stayed here.
+    std::unique_ptr<class BMessageRunner> fFocusCheck;
 };

@@ -117,7 +117,7 @@ void BButton::Draw(BRect)
     DrawText(this, label, x, y, enabled ? kText : kDisabledText);
 
     if (IsFocus() && enabled)
-        FocusUnderline(this, x, x + std::ceil(width) - 1, y + 2);
+        FocusAroundLabel(this, font, x, y, width);
 }
 
 void BButton::ReleasedInside()

@@ -71,9 +71,11 @@ void FocusFrame(BView* view, BRect rect)
     view->StrokeRect(rect);
 }
 
-void FocusUnderline(BView* view, float left, float right, float y)
+void FocusAroundLabel(BView* view, const BFont& font, float x, float y, float width)
 {
-    Line(view, left, y, right, y, kFocus);
+    const TextMetrics metrics = Metrics(font);
+    FocusFrame(
+        view, BRect(x - 2, y - metrics.ascent - 1, x + std::ceil(width) + 1, y + metrics.descent));
 }
 
 TextMetrics Metrics(const BFont& font)
@@ -125,7 +127,7 @@ void LabelAfterMark(BView* view, BRect mark, const char* label, bool enabled, bo
     const float y = CentredBaseline(font, view->Bounds());
     DrawText(view, label, x, y, enabled ? kText : kDisabledText);
     if (focused && enabled)
-        FocusUnderline(view, x, x + std::ceil(font.StringWidth(label)) - 1, y + 2);
+        FocusAroundLabel(view, font, x, y, font.StringWidth(label));
 }
 
 void MarkedLabelSize(const BFont& font, const char* label, float* width, float* height)

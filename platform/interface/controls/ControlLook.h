@@ -46,8 +46,11 @@ BRect SunkenBevel(BView* view, BRect rect, rgb_color base);
 void EtchedFrame(BView* view, BRect rect, rgb_color base);
 // The keyboard-focus mark: a blue frame around rect.
 void FocusFrame(BView* view, BRect rect);
-// A blue line under a label (for controls whose focus mark is the label).
-void FocusUnderline(BView* view, float left, float right, float y);
+// The focus mark of controls whose label shows it (buttons, check boxes,
+// radio buttons): a blue frame round the label drawn at baseline y, left
+// edge x, width wide, one pixel off the text on every side, so that it
+// shows at a glance beside the unmarked labels around it.
+void FocusAroundLabel(BView* view, const BFont& font, float x, float y, float width);
 
 // The plain font's metrics, rounded to whole pixels.
 struct TextMetrics {
@@ -65,8 +68,8 @@ float CentredBaseline(const BFont& font, BRect rect);
 // Check boxes and radio buttons: a square mark (the box or the dot) at the
 // left of the bounds, centred vertically, and the label after it.
 BRect MarkFrame(BRect bounds);
-// Draws the label after mark in the view's font, underlined when the
-// enabled control has the keyboard focus.
+// Draws the label after mark in the view's font, framed when the enabled
+// control has the keyboard focus.
 void LabelAfterMark(BView* view, BRect mark, const char* label, bool enabled, bool focused);
 // The room a mark and its label need, in the given font.
 void MarkedLabelSize(const BFont& font, const char* label, float* width, float* height);

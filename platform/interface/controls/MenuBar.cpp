@@ -8,6 +8,7 @@
 #include "interface/controls/MenuLook.h"
 #include "interface/controls/MenuWindow.h"
 
+#include <cctype>
 #include <vector>
 
 using namespace platform::look;
@@ -88,6 +89,45 @@ void BMenuBar::MouseDown(BPoint where)
 
 void BMenuBar::OpenItem(BMenuItem* item, bool buttonHeld)
 {
+    _Open(item, buttonHeld, false);
+}
+
+bool BMenuBar::_OpenFromKey(BMessage* keyDown)
+{
+    const char* bytes = nullptr;
+    int32 modifiers = 0, key = 0;
+    if (keyDown->FindString("bytes", &bytes) != B_OK || bytes == nullptr || bytes[0] == 0)
+        return false;
+    keyDown->FindInt32("modifiers", &modifiers);
+    keyDown->FindInt32("key", &key);
+    const uint32 held = uint32(modifiers) & (B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY);
+    BMenuItem* item = nullptr;
+    if (bytes[0] == B_FUNCTION_KEY && key == B_F10_KEY && held == 0) {
+        for (int32 i = 0; BMenuItem* candidate = ItemAt(i); i++) {
+            if (candidate->IsEnabled()) {
+                item = candidate;
+                break;
+            }
+        }
+    } else if (held == B_OPTION_KEY && bytes[1] == 0 && std::isalnum(uint8(bytes[0]))) {
+        const int letter = std::tolower(uint8(bytes[0]));
+        for (int32 i = 0; BMenuItem* candidate = ItemAt(i); i++) {
+            const char* label = candidate->Label();
+            if (candidate->IsEnabled() && label != nullptr
+                && std::tolower(uint8(label[0])) == letter) {
+                item = candidate;
+                break;
+            }
+        }
+    }
+    if (item == nullptr)
+        return false;
+    _Open(item, false, true);
+    return true;
+}
+
+void BMenuBar::_Open(BMenuItem* item, bool buttonHeld, bool fromKeyboard)
+{
     if (item == nullptr || item->Menu() != this || !item->IsEnabled())
         return;
     if (fMenuWindow.IsValid()) {
@@ -106,6 +146,7 @@ void BMenuBar::OpenItem(BMenuItem* item, bool buttonHeld)
     opening.owner = BMessenger(this);
     opening.where = ConvertToScreen(BPoint(item->Frame().left, Bounds().bottom + 1));
     opening.buttonHeld = buttonHeld;
+    opening.fromKeyboard = fromKeyboard;
     for (int32 i = 0; BMenuItem* sibling = ItemAt(i); i++)
         opening.siblingFrames.push_back(ConvertToScreen(sibling->Frame()));
     opening.openedIndex = IndexOf(item);
@@ -148,10 +189,11 @@ void BMenuBar::MessageReceived(BMessage* message)
     }
     case platform::kMsgMenuSwitch: {
         int32 index = -1;
-        bool held = false;
+        bool held = false, keyboard = false;
         message->FindInt32("index", &index);
         message->FindBool("held", &held);
-        OpenItem(ItemAt(index), held);
+        message->FindBool("keyboard", &keyboard);
+        _Open(ItemAt(index), held, keyboard);
         return;
     }
     default:

@@ -42,6 +42,8 @@ public:
         ResizeTo(bounds.Width(), bounds.Height());
         fMenu->MoveTo(0, 0);
         AddChild(fMenu);
+        if (opening.fromKeyboard)
+            _Step(1);
     }
 
     // Called with the window locked by the owner's thread.
@@ -191,6 +193,20 @@ private:
         case B_DOWN_ARROW:
             _Step(bytes[0] == B_DOWN_ARROW ? 1 : -1);
             return;
+        case B_LEFT_ARROW:
+        case B_RIGHT_ARROW: {
+            // The bar's neighbouring menu, round the ends.
+            const int32 count = int32(fSiblings.size());
+            if (count < 2 || fOpenedIndex < 0)
+                return;
+            const int32 step = bytes[0] == B_RIGHT_ARROW ? 1 : -1;
+            BMessage open(kMsgMenuSwitch);
+            open.AddInt32("index", (fOpenedIndex + step + count) % count);
+            open.AddBool("held", false);
+            open.AddBool("keyboard", true);
+            _Close(nullptr, &open);
+            return;
+        }
         case B_ENTER:
         case B_SPACE:
             if (BMenuItem* item = fMenu->SelectedItem())

@@ -13,7 +13,9 @@
 //   kMsgMenuClosed to the owner: "menu" (pointer), "window" (messenger of
 //       the pop-up window, to tell a late notice from the current one).
 //   kMsgMenuSwitch to the owner: "index" (int32), the bar item the pointer
-//       moved onto while the button was held; the owner opens its menu.
+//       moved onto while the button was held, or the one next to the open
+//       menu's for Left and Right ("keyboard", bool, set); the owner opens
+//       its menu.
 //   kMsgCloseMenu to the pop-up window: close without choosing.
 #pragma once
 
@@ -44,6 +46,9 @@ struct MenuOpening {
     // menu is skipped.
     std::vector<BRect> siblingFrames;
     int32 openedIndex = -1;
+    // Opened from the keyboard (F10, Alt and a letter, Left or Right in an
+    // open menu): its first enabled item is selected, for Enter to choose.
+    bool fromKeyboard = false;
 };
 
 // Opens the menu, which must not be open elsewhere (abandon it first);

@@ -3,6 +3,8 @@
 #include "interface/controls/ControlLook.h"
 #include "kernel/KillPoint.h"
 
+#include <vector>
+
 using namespace platform::look;
 
 BRadioButton::BRadioButton(BRect frame, const char* name, const char* label, BMessage* message,
@@ -71,7 +73,38 @@ void BRadioButton::KeyDown(const char* bytes, int32 numBytes)
             _Choose();
         return;
     }
+    if (numBytes == 1
+        && (bytes[0] == B_UP_ARROW || bytes[0] == B_DOWN_ARROW || bytes[0] == B_LEFT_ARROW
+            || bytes[0] == B_RIGHT_ARROW)) {
+        const int32 step = bytes[0] == B_DOWN_ARROW || bytes[0] == B_RIGHT_ARROW ? 1 : -1;
+        if (BRadioButton* next = _Neighbour(step)) {
+            next->MakeFocus(true);
+            next->_Choose();
+        }
+        return;
+    }
     BControl::KeyDown(bytes, numBytes);
+}
+
+BRadioButton* BRadioButton::_Neighbour(int32 step) const
+{
+    if (Parent() == nullptr)
+        return nullptr;
+    std::vector<BRadioButton*> group;
+    for (int32 i = 0; BView* sibling = Parent()->ChildAt(i); i++) {
+        if (auto* radio = dynamic_cast<BRadioButton*>(sibling))
+            group.push_back(radio);
+    }
+    const int32 count = int32(group.size());
+    int32 at = 0;
+    while (at < count && group[size_t(at)] != this)
+        at++;
+    for (int32 tries = 1; tries < count; tries++) {
+        BRadioButton* radio = group[size_t(((at + step * tries) % count + count) % count)];
+        if (radio->IsEnabled() && !radio->IsHidden())
+            return radio;
+    }
+    return nullptr;
 }
 
 void BRadioButton::GetPreferredSize(float* width, float* height)

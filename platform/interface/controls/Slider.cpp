@@ -201,7 +201,6 @@ void BSlider::Draw(BRect)
 
     const rgb_color face = enabled ? Tint(base, 0.72f) : Tint(base, 0.9f);
     const rgb_color outline = enabled ? kDarkShadow : Tint(base, 1.3f);
-    float thumbBottom;
     if (fStyle == B_TRIANGLE_THUMB) {
         const BPoint apex(thumbX, bar.top + 1);
         const BPoint left(thumbX - kThumbHalfWidth, bar.bottom + kRoomBelowBar - 1);
@@ -211,7 +210,6 @@ void BSlider::Draw(BRect)
         SetHighColor(outline);
         StrokeTriangle(apex, left, right);
         Line(this, apex.x, apex.y + 2, left.x + 2, left.y - 1, kWhite);
-        thumbBottom = left.y;
     } else {
         BRect thumb(thumbX - kThumbHalfWidth + 1, bar.top - 4, thumbX + kThumbHalfWidth - 1,
             bar.bottom + 4);
@@ -222,11 +220,11 @@ void BSlider::Draw(BRect)
         SetHighColor(face);
         FillRect(thumb.InsetByCopy(1, 1));
         Line(this, thumbX, thumb.top + 2, thumbX, thumb.bottom - 2, Tint(base, 1.3f));
-        thumbBottom = thumb.bottom + 1;
     }
+    // Focused, the whole slider is framed: a mark on the small thumb alone
+    // is lost among the hash marks.
     if (IsFocus() && enabled)
-        Line(this, thumbX - kThumbHalfWidth, thumbBottom + 1, thumbX + kThumbHalfWidth,
-            thumbBottom + 1, kFocus);
+        FocusFrame(this, bounds);
 
     const float limitBaseline = bar.bottom + kRoomBelowBar + 1 + metrics.ascent;
     if (!fMinLabel.empty())

@@ -173,20 +173,30 @@ TEST(StrokeWorker, GivesTheOneThreadImageByteForByte)
 TEST(StrokeChain, GivesTheOneThreadImageByteForByteOnAnyNumberOfThreads)
 {
     std::vector<Picture> pictures = Pictures();
-    // Enough blocks to go round eight threads a few times.
-    pictures.push_back({ "many blocks", GearCurve(250, 240, 100, 3000) });
     struct Pen {
         float size;
         bool antialias;
     };
-    const Pen pens[]
+    std::vector<Pen> pens
         = { { 1, true }, { 3, true }, { 10, true }, { 14, true }, { 1, false }, { 4, false } };
+    std::vector<int> threadCounts = { 1, 2, 3, 8 };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // What a sanitizer looks for (a race of the threads, a write out of a
+    // mask) shows in one picture, with each rasteriser; it slows the rest
+    // down many times.
+    pictures.resize(1);
+    pens = { { 1, true }, { 10, true }, { 1, false } };
+    threadCounts = { 1, 8 };
+#else
+    // Enough blocks to go round eight threads a few times.
+    pictures.push_back({ "many blocks", GearCurve(250, 240, 100, 3000) });
+#endif
     for (const Picture& picture : pictures) {
         for (const Pen& pen : pens) {
             Canvas reference(501, 504, make_color(216, 216, 216));
             Painter one;
             Draw(one, reference, picture, pen.size, pen.antialias);
-            for (int threads : { 1, 2, 3, 8 }) {
+            for (int threads : threadCounts) {
                 SCOPED_TRACE(testing::Message()
                     << picture.name << ", pen " << pen.size << (pen.antialias ? "" : " crisp")
                     << ", " << threads << " threads");
@@ -209,7 +219,9 @@ namespace {
 // A chain that visits the pixels of a canvas one after the other, row by
 // row, each row the other way from the last (eight points a pixel), so that
 // a crisp pen leaves the pixels up to some place in that order and none
-// after. Block 13 on wait until the drawing thread has been killed.
+// after. Block 13 on wait until the drawing thread has been killed, and
+// the blocks that the other threads may take while it notices wait a while
+// longer, so that the chain cannot run to its end before it stops.
 class ScanChain : public BStrokeChain {
 public:
     static constexpr int32 kWidth = 512, kHeight = 800, kSteps = 8;
@@ -222,6 +234,8 @@ public:
             while (!killed)
                 std::this_thread::yield();
         }
+        if (block >= kHeldBlock + 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const int64 total = int64(kWidth) * kHeight * kSteps;
         const int64 first = int64(block) * kBlockLength;
         if (first >= total)
@@ -288,13 +302,9 @@ TEST(StrokeChain, KilledDrawingThreadLeavesAPrefixOfTheChain)
         while (!chain.reachedHeldBlock)
             std::this_thread::yield();
         kill_thread(drawer);
-        const auto killed = std::chrono::steady_clock::now();
         chain.killed = true;
         status_t exitValue;
         wait_for_thread(drawer, &exitValue);
-        const auto gone = std::chrono::steady_clock::now();
-        RecordProperty("stop_ms",
-            int(std::chrono::duration_cast<std::chrono::milliseconds>(gone - killed).count()));
         painter.Flush();
 
         const int64 pixels = int64(ScanChain::kWidth) * ScanChain::kHeight;
