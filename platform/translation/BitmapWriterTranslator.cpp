@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace platform {
 
@@ -15,13 +16,22 @@ const translation_format& BitmapWriterTranslator::RawBitmapFormat()
     return sRaw;
 }
 
-BitmapWriterTranslator::BitmapWriterTranslator(
-    const translation_format& format, const char* name, const char* info, int32 version)
-    : fOutputs { RawBitmapFormat(), format }
+BitmapWriterTranslator::BitmapWriterTranslator(const translation_format& format, const char* name,
+    const char* info, int32 version, const char* settingsFile,
+    std::initializer_list<SettingDefinition> settings, SettingsViewContents view)
+    : fSettings(settingsFile, settings)
+    , fView(std::move(view))
+    , fOutputs { RawBitmapFormat(), format }
     , fName(name)
     , fInfo(info)
     , fVersion(version)
 {
+}
+
+status_t BitmapWriterTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
+{
+    return MakeSettingsView(
+        fView.title, fView.description, fSettings, fView.controls, outView, outExtent);
 }
 
 const translation_format* BitmapWriterTranslator::InputFormats(int32* outCount) const

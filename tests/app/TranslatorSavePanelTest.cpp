@@ -11,6 +11,7 @@
 #include <Menu.h>
 #include <MenuField.h>
 #include <PopUpMenu.h>
+#include <StatusText.h>
 #include <TestingSeams.h>
 #include <TextControl.h>
 #include <Translator.h>

@@ -2,8 +2,6 @@
 
 #include <DataIO.h>
 
-#include "translation/TranslatorSettingsView.h"
-
 #include <memory>
 #include <new>
 
@@ -29,9 +27,9 @@ void PutLittle32(uint8* out, uint32 value)
 } // namespace
 
 BMPTranslator::BMPTranslator()
-    : BitmapWriterTranslator(
-        kBMPFormat, "BMP images", "Writes uncompressed 24-bit BMP images.", 100)
-    , fSettings("bmp-translator.settings", {})
+    : BitmapWriterTranslator(kBMPFormat, "BMP images", "Writes uncompressed 24-bit BMP images.",
+        100, "bmp-translator.settings", {},
+        { "BMP images", "24 bits a pixel, uncompressed: there is nothing to set.", {} })
 {
 }
 
@@ -73,12 +71,6 @@ status_t BMPTranslator::Encode(const RawImage& image, BPositionIO* destination)
         status = destination->WriteExactly(row.get(), rowSize);
     }
     return status;
-}
-
-status_t BMPTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
-{
-    return MakeSettingsView("BMP images", "24 bits a pixel, uncompressed: there is nothing to set.",
-        fSettings, {}, outView, outExtent);
 }
 
 } // namespace platform

@@ -2,8 +2,6 @@
 
 #include <DataIO.h>
 
-#include "translation/TranslatorSettingsView.h"
-
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -110,9 +108,12 @@ status_t WriteJPEG(const RawImage& image, int quality, bool progressive, Destina
 
 JPEGTranslator::JPEGTranslator()
     : BitmapWriterTranslator(kJPEGFormat, "JPEG images",
-        "Writes JPEG images with libjpeg-turbo at a chosen quality, baseline or progressive.", 100)
-    , fSettings(
-          "jpeg-translator.settings", { { "quality", 90, 0, 100 }, { "progressive", 0, 0, 1 } })
+        "Writes JPEG images with libjpeg-turbo at a chosen quality, baseline or progressive.", 100,
+
+        "jpeg-translator.settings", { { "quality", 90, 0, 100 }, { "progressive", 0, 0, 1 } },
+        { "JPEG images", "Lossy; transparency is not kept.",
+            { { SettingControl::kSlider, "quality", "Quality", { "Small file", "Best picture" } },
+                { SettingControl::kCheckBox, "progressive", "Progressive", {} } } })
 {
 }
 
@@ -126,14 +127,6 @@ status_t JPEGTranslator::Encode(const RawImage& image, BPositionIO* destination)
     target->status = B_OK;
     return WriteJPEG(
         image, fSettings.Value("quality"), fSettings.Value("progressive") != 0, target.get());
-}
-
-status_t JPEGTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
-{
-    return MakeSettingsView("JPEG images", "Lossy; transparency is not kept.", fSettings,
-        { { SettingControl::kSlider, "quality", "Quality", { "Small file", "Best picture" } },
-            { SettingControl::kCheckBox, "progressive", "Progressive", {} } },
-        outView, outExtent);
 }
 
 } // namespace platform

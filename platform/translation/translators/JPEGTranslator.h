@@ -4,22 +4,15 @@
 #pragma once
 
 #include "translation/BitmapWriterTranslator.h"
-#include "translation/TranslatorSettings.h"
 
 namespace platform {
 
 class JPEGTranslator : public BitmapWriterTranslator {
 public:
     JPEGTranslator();
-    status_t MakeConfigurationView(
-        BMessage* ioExtension, BView** outView, BRect* outExtent) override;
-    TranslatorSettings& Settings() { return fSettings; }
 
 protected:
     status_t Encode(const RawImage& image, BPositionIO* destination) override;
-
-private:
-    TranslatorSettings fSettings;
 };
 
 } // namespace platform

@@ -2,8 +2,6 @@
 
 #include <DataIO.h>
 
-#include "translation/TranslatorSettingsView.h"
-
 #include <png.h>
 
 #include <memory>
@@ -79,8 +77,12 @@ status_t WritePNG(
 
 PNGTranslator::PNGTranslator()
     : BitmapWriterTranslator(kPNGFormat, "PNG images",
-        "Writes PNG images with libpng, interlaced or not, at a chosen compression level.", 100)
-    , fSettings("png-translator.settings", { { "interlace", 0, 0, 1 }, { "compression", 6, 0, 9 } })
+        "Writes PNG images with libpng, interlaced or not, at a chosen compression level.", 100,
+        "png-translator.settings", { { "interlace", 0, 0, 1 }, { "compression", 6, 0, 9 } },
+        { "PNG images", "Lossless; larger levels make smaller files.",
+            { { SettingControl::kCheckBox, "interlace", "Interlaced (Adam7)", {} },
+                { SettingControl::kSlider, "compression", "Compression level",
+                    { "Fast", "Small" } } } })
 {
 }
 
@@ -95,14 +97,6 @@ status_t PNGTranslator::Encode(const RawImage& image, BPositionIO* destination)
     WriteTarget target { destination, B_OK };
     return WritePNG(
         image, rows.get(), fSettings.Value("interlace"), fSettings.Value("compression"), &target);
-}
-
-status_t PNGTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
-{
-    return MakeSettingsView("PNG images", "Lossless; larger levels make smaller files.", fSettings,
-        { { SettingControl::kCheckBox, "interlace", "Interlaced (Adam7)", {} },
-            { SettingControl::kSlider, "compression", "Compression level", { "Fast", "Small" } } },
-        outView, outExtent);
 }
 
 } // namespace platform

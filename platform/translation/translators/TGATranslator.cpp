@@ -2,8 +2,6 @@
 
 #include <DataIO.h>
 
-#include "translation/TranslatorSettingsView.h"
-
 #include <cstring>
 #include <memory>
 #include <new>
@@ -57,8 +55,11 @@ size_t EncodeRunLengthRow(const uint8* pixels, int32 width, size_t pixelSize, ui
 
 TGATranslator::TGATranslator()
     : BitmapWriterTranslator(kTGAFormat, "TGA images",
-        "Writes 24-bit or 32-bit TGA images, uncompressed or run-length encoded.", 100)
-    , fSettings("tga-translator.settings", { { "rle", 0, 0, 1 }, { "top_down", 1, 0, 1 } })
+        "Writes 24-bit or 32-bit TGA images, uncompressed or run-length encoded.", 100,
+        "tga-translator.settings", { { "rle", 0, 0, 1 }, { "top_down", 1, 0, 1 } },
+        { "TGA images", "Lossless, with transparency.",
+            { { SettingControl::kCheckBox, "rle", "Run-length encoding (RLE)", {} },
+                { SettingControl::kCheckBox, "top_down", "Top row first", {} } } })
 {
 }
 
@@ -109,14 +110,6 @@ status_t TGATranslator::Encode(const RawImage& image, BPositionIO* destination)
         status = destination->WriteExactly(footer, sizeof footer);
     }
     return status;
-}
-
-status_t TGATranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
-{
-    return MakeSettingsView("TGA images", "Lossless, with transparency.", fSettings,
-        { { SettingControl::kCheckBox, "rle", "Run-length encoding (RLE)", {} },
-            { SettingControl::kCheckBox, "top_down", "Top row first", {} } },
-        outView, outExtent);
 }
 
 } // namespace platform

@@ -2,8 +2,6 @@
 
 #include <DataIO.h>
 
-#include "translation/TranslatorSettingsView.h"
-
 // libtiff's own int32, uint8... would collide with the platform's.
 #define TIFF_DISABLE_DEPRECATED
 #include <tiffio.h>
@@ -91,8 +89,11 @@ uint16_t CompressionTag(int32 setting)
 
 TIFFTranslator::TIFFTranslator()
     : BitmapWriterTranslator(kTIFFFormat, "TIFF images",
-        "Writes TIFF images with libtiff, uncompressed or with LZW or Deflate compression.", 100)
-    , fSettings("tiff-translator.settings", { { "compression", kCompressionLZW, 0, 2 } })
+        "Writes TIFF images with libtiff, uncompressed or with LZW or Deflate compression.", 100,
+        "tiff-translator.settings", { { "compression", kCompressionLZW, 0, 2 } },
+        { "TIFF images", "Lossless, with transparency.",
+            { { SettingControl::kPopUp, "compression",
+                "Compression:", { "None", "LZW", "Deflate" } } } })
 {
 }
 
@@ -146,13 +147,6 @@ status_t TIFFTranslator::Encode(const RawImage& image, BPositionIO* destination)
     if (status == B_OK && client.status != B_OK)
         status = client.status;
     return status;
-}
-
-status_t TIFFTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
-{
-    return MakeSettingsView("TIFF images", "Lossless, with transparency.", fSettings,
-        { { SettingControl::kPopUp, "compression", "Compression:", { "None", "LZW", "Deflate" } } },
-        outView, outExtent);
 }
 
 } // namespace platform

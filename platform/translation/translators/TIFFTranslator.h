@@ -5,7 +5,6 @@
 #pragma once
 
 #include "translation/BitmapWriterTranslator.h"
-#include "translation/TranslatorSettings.h"
 
 namespace platform {
 
@@ -14,15 +13,9 @@ public:
     enum { kCompressionNone = 0, kCompressionLZW = 1, kCompressionDeflate = 2 };
 
     TIFFTranslator();
-    status_t MakeConfigurationView(
-        BMessage* ioExtension, BView** outView, BRect* outExtent) override;
-    TranslatorSettings& Settings() { return fSettings; }
 
 protected:
     status_t Encode(const RawImage& image, BPositionIO* destination) override;
-
-private:
-    TranslatorSettings fSettings;
 };
 
 } // namespace platform

@@ -2,8 +2,6 @@
 
 #include <DataIO.h>
 
-#include "translation/TranslatorSettingsView.h"
-
 #include <webp/encode.h>
 
 namespace platform {
@@ -31,8 +29,11 @@ int WriteChunk(const uint8_t* data, size_t size, const WebPPicture* picture)
 
 WebPTranslator::WebPTranslator()
     : BitmapWriterTranslator(kWebPFormat, "WebP images",
-        "Writes WebP images with libwebp, lossy at a chosen quality or lossless.", 100)
-    , fSettings("webp-translator.settings", { { "quality", 80, 0, 100 }, { "lossless", 0, 0, 1 } })
+        "Writes WebP images with libwebp, lossy at a chosen quality or lossless.", 100,
+        "webp-translator.settings", { { "quality", 80, 0, 100 }, { "lossless", 0, 0, 1 } },
+        { "WebP images", "Lossy or lossless, with transparency.",
+            { { SettingControl::kSlider, "quality", "Quality", { "Small file", "Best picture" } },
+                { SettingControl::kCheckBox, "lossless", "Lossless", {} } } })
 {
 }
 
@@ -75,14 +76,6 @@ status_t WebPTranslator::Encode(const RawImage& image, BPositionIO* destination)
     if (!encoded)
         return error == VP8_ENC_ERROR_OUT_OF_MEMORY ? B_NO_MEMORY : B_ERROR;
     return B_OK;
-}
-
-status_t WebPTranslator::MakeConfigurationView(BMessage*, BView** outView, BRect* outExtent)
-{
-    return MakeSettingsView("WebP images", "Lossy or lossless, with transparency.", fSettings,
-        { { SettingControl::kSlider, "quality", "Quality", { "Small file", "Best picture" } },
-            { SettingControl::kCheckBox, "lossless", "Lossless", {} } },
-        outView, outExtent);
 }
 
 } // namespace platform
