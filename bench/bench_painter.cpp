@@ -2,8 +2,11 @@
 // curve into the 501 x 504 image, and the flush that composites them.
 #include "interface/painter/Painter.h"
 
+#include <StrokeChain.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -109,6 +112,77 @@ void DrawWholeCurve(benchmark::State& state)
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(DrawWholeCurve)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The first million points of the longest curve (ring 250, gear 249, hole
+// 100, steps of 0.01).
+const std::vector<BPoint>& LongestCurveStart()
+{
+    static const std::vector<BPoint> points = [] {
+        std::vector<BPoint> result;
+        for (int i = 0; i < 1000000; i++) {
+            const double t = i * 0.01, turn = 250 * t / 249;
+            result.push_back(BPoint(float(std::cos(t) + 100 * std::cos(turn) + 250),
+                float(std::sin(t) - 100 * std::sin(turn) + 250)));
+        }
+        return result;
+    }();
+    return points;
+}
+
+// Those points as a chain of lines.
+class PointsChain : public BStrokeChain {
+public:
+    explicit PointsChain(const std::vector<BPoint>& points)
+        : fPoints(points)
+    {
+    }
+
+    int32 BlockPoints(int32 block, BPoint* out) override
+    {
+        const size_t first = 1 + size_t(block) * kBlockLength;
+        if (first >= fPoints.size())
+            return 0;
+        const size_t count = std::min<size_t>(kBlockLength, fPoints.size() - first);
+        std::copy(fPoints.begin() + ptrdiff_t(first - 1),
+            fPoints.begin() + ptrdiff_t(first + count), out);
+        return int32(count);
+    }
+
+private:
+    const std::vector<BPoint>& fPoints;
+};
+
+// Their strokes, one StrokeLine at a time or as one chain (on as many
+// threads as the process may use): the rasteriser's cost for the strokes
+// of the longest drawing.
+void DrawLongestCurveStart(benchmark::State& state)
+{
+    const auto& points = LongestCurveStart();
+    const bool chain = state.range(1) != 0;
+    Image image;
+    Painter painter;
+    painter.SetTarget(image.Buffer());
+    painter.SetAntialiasing(true);
+    painter.SetHighColor(make_color(255, 0, 0));
+    painter.SetPenSize(float(state.range(0)));
+    for (auto _ : state) {
+        if (chain) {
+            PointsChain lines(points);
+            BPoint last;
+            painter.StrokeLine(points[0], points[0]);
+            painter.StrokeChain(lines, B_SOLID_HIGH, &last);
+        } else {
+            for (size_t i = 1; i < points.size(); i++)
+                painter.StrokeLine(points[i - 1], points[i]);
+        }
+        painter.Flush();
+    }
+    state.counters["ns/stroke"] = benchmark::Counter(double(state.iterations()) * points.size(),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(DrawLongestCurveStart)
+    ->ArgsProduct({ { 1, 10 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 
 // The drawing thread's loop for the default curve with the fixed angle
 // (50,001 points, cosines and sines computed per point as it does), with

@@ -148,6 +148,10 @@ void StrokeGatherer::_RasteriseRun(const QueuedStroke* strokes, const bool* star
     // Neighbouring strokes of a curve overlap, and one after the other,
     // each would wait for the last one's writes; strokes half a run apart
     // do not meet. The order does not matter to a maximum.
+    if (fStamps != nullptr) {
+        _StampRun(strokes, startDiscs, count);
+        return;
+    }
     const int half = (count + 1) / 2;
     for (int i = 0; i < half; i++) {
         _Rasterise(strokes[i], startDiscs[i]);

@@ -127,6 +127,13 @@ private:
     void _ChooseStamps(float penSize, bool antialias);
     bool _Inside(int32 ox, int32 oy, int32 rows) const;
     void _StampStroke(float ax, float ay, float bx, float by, float length2, bool startDisc);
+    // The discs of a stamped stroke, in its order, into discs (room for
+    // kMostStamps + 1); returns how many.
+    int _PlaceStroke(float ax, float ay, float bx, float by, float length2, bool startDisc,
+        Placement* discs) const;
+    void _StampDiscs(const Placement* discs, int count);
+    bool _StampFour(const Placement* discs);
+    void _StampRun(const QueuedStroke* strokes, const bool* startDiscs, int count);
     void _Stamp(const Placement& at);
     void _StampPair(const Placement& a, const Placement& b);
     void _StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows);

@@ -46,17 +46,24 @@ struct PenStamps {
     int32 reachY = 0;
     int32 rows = 0;
     size_t stampBytes = 0;
-    // kSubPixels * kSubPixels stamps, each with a row of zeros above and
-    // below its own rows, so that a stamp can be read one row early or late
-    // (and a row one byte early) when two are stamped in one pass.
+    // Stamps several discs in one pass may lie apart: at most this many
+    // columns (the empty columns at the end of a stamp's rows) and
+    // kZeroRows rows.
+    int32 freeColumns = 0;
+    // kSubPixels * kSubPixels stamps, each with kZeroRows rows of zeros
+    // above and below its own rows, so that a stamp can be read up to that
+    // many rows early or late (and a row up to freeColumns bytes early) when
+    // several are stamped in one pass.
+    static constexpr int32 kZeroRows = 3;
     std::unique_ptr<uint8[]> masks;
 
     // The first row's coverage of the stamp for a sub-pixel offset.
     const uint8* At(int qx, int qy) const
     {
-        // One zero byte before the first stamp: a pair stamp may read the
-        // byte before a stamp's zero row (see _StampPair).
-        return masks.get() + 1 + size_t(qy * kSubPixels + qx) * stampBytes + kStampWidth;
+        // A row of zero bytes before the first stamp: a stamp read some
+        // bytes early reads the end of the row before its first zero row.
+        return masks.get() + kStampWidth + size_t(qy * kSubPixels + qx) * stampBytes
+            + kZeroRows * kStampWidth;
     }
 
     void Build(float size);

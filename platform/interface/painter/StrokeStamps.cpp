@@ -33,8 +33,9 @@ void PenStamps::Build(float size)
     int32 reach = int32(std::ceil(outer));
     reachX = reachY = reach - 1;
     rows = 2 * reach;
-    stampBytes = size_t(rows + 2) * kStampWidth;
-    masks.reset(new uint8[1 + stampBytes * kSubPixels * kSubPixels]());
+    freeColumns = kStampWidth - rows;
+    stampBytes = size_t(rows + 2 * kZeroRows) * kStampWidth;
+    masks.reset(new uint8[kStampWidth + stampBytes * kSubPixels * kSubPixels]());
     for (int qy = 0; qy < kSubPixels; qy++) {
         for (int qx = 0; qx < kSubPixels; qx++) {
             uint8* stamp = const_cast<uint8*>(At(qx, qy));
@@ -166,21 +167,23 @@ inline void StrokeGatherer::_StampPair(const Placement& a, const Placement& b)
     _Touch(ox, oy, ox + kStampWidth - 1, oy + height - 1);
 }
 
-void StrokeGatherer::_StampStroke(
-    float ax, float ay, float bx, float by, float length2, bool startDisc)
+int StrokeGatherer::_PlaceStroke(
+    float ax, float ay, float bx, float by, float length2, bool startDisc, Placement* discs) const
 {
+    int count = 0;
     if (startDisc)
-        _Stamp(_Place(ax, ay));
+        discs[count++] = _Place(ax, ay);
     if (length2 <= fStampSpacing2) {
-        _Stamp(_Place(bx, by));
-        return;
+        discs[count++] = _Place(bx, by);
+        return count;
     }
     const float dx = bx - ax, dy = by - ay;
     if (length2 < fStampCountFrom[2]) {
         // Two discs, in the middle and at the end: the usual step of a
         // thick curve.
-        _StampPair(_Place(ax + dx * 0.5f, ay + dy * 0.5f), _Place(bx, by));
-        return;
+        discs[count++] = _Place(ax + dx * 0.5f, ay + dy * 0.5f);
+        discs[count++] = _Place(bx, by);
+        return count;
     }
     // n discs for a stroke of length L: n = floor(L / spacing) + 1, counted
     // from the pen's squared multiples of the spacing. A square root and two
@@ -189,16 +192,108 @@ void StrokeGatherer::_StampStroke(
     while (n < kMostStamps && length2 >= fStampCountFrom[n])
         n++;
     const float step = fStampStep[n];
-    // Discs 1 to n - 1 along the stroke and n at its end, two at a time.
-    auto place = [&](int i) {
-        return i == n ? _Place(bx, by)
-                      : _Place(ax + dx * (step * float(i)), ay + dy * (step * float(i)));
-    };
-    int i = 1;
-    for (; i < n; i += 2)
-        _StampPair(place(i), place(i + 1));
-    if (i == n)
-        _Stamp(place(n));
+    // Discs 1 to n - 1 along the stroke and n at its end.
+    for (int i = 1; i < n; i++)
+        discs[count++] = _Place(ax + dx * (step * float(i)), ay + dy * (step * float(i)));
+    discs[count++] = _Place(bx, by);
+    return count;
+}
+
+void StrokeGatherer::_StampStroke(
+    float ax, float ay, float bx, float by, float length2, bool startDisc)
+{
+    Placement discs[kMostStamps + 1];
+    _StampDiscs(discs, _PlaceStroke(ax, ay, bx, by, length2, startDisc, discs));
+}
+
+// Four discs close together in one pass over their rows: each mask row is
+// read and written once for all four.
+inline bool StrokeGatherer::_StampFour(const Placement* discs)
+{
+    const PenStamps& stamps = *fStamps;
+    int32 ox = discs[0].ox, oy = discs[0].oy, right = ox, bottom = oy;
+    for (int k = 1; k < 4; k++) {
+        ox = std::min(ox, discs[k].ox);
+        oy = std::min(oy, discs[k].oy);
+        right = std::max(right, discs[k].ox);
+        bottom = std::max(bottom, discs[k].oy);
+    }
+    const int32 height = stamps.rows + bottom - oy;
+    if (right - ox > stamps.freeColumns || bottom - oy > PenStamps::kZeroRows
+        || !_Inside(ox, oy, height))
+        return false;
+    // A stamp k pixels further right is read k bytes early: the last
+    // columns of its rows are empty, and so are the rows above and below.
+    const uint8* s[4];
+    for (int k = 0; k < 4; k++)
+        s[k] = discs[k].stamp - (discs[k].ox - ox) - (discs[k].oy - oy) * kStampWidth;
+    const ptrdiff_t stride = fStride;
+    uint8* m = fMask + ptrdiff_t(oy) * stride + ox;
+    for (int32 y = 0; y < height; y++, m += stride) {
+        const ptrdiff_t at = ptrdiff_t(y) * kStampWidth;
+#if defined(__SSE2__)
+        __m128i a = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s[0] + at)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[1] + at)));
+        __m128i b = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s[2] + at)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[3] + at)));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m), _mm_max_epu8(_mm_max_epu8(a, b), d));
+#else
+        for (int x = 0; x < kStampWidth; x++)
+            m[x] = std::max({ m[x], s[0][at + x], s[1][at + x], s[2][at + x], s[3][at + x] });
+#endif
+    }
+    _Touch(ox, oy, ox + kStampWidth - 1, oy + height - 1);
+    return true;
+}
+
+void StrokeGatherer::_StampDiscs(const Placement* discs, int count)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        if (!_StampFour(discs + i)) {
+            _StampPair(discs[i], discs[i + 1]);
+            _StampPair(discs[i + 2], discs[i + 3]);
+        }
+    }
+    if (i + 2 <= count) {
+        _StampPair(discs[i], discs[i + 1]);
+        i += 2;
+    }
+    if (i < count)
+        _Stamp(discs[i]);
+}
+
+void StrokeGatherer::_StampRun(const QueuedStroke* strokes, const bool* startDiscs, int count)
+{
+    // The discs of the run's first half and of its second half, each in the
+    // strokes' order: neighbouring discs go into the mask together, and the
+    // two halves' groups take turns (see _RasteriseRun). Other strokes go
+    // into the mask at once.
+    constexpr int kHalf = (kInlineQueueLength + 1) / 2;
+    Placement discs[2][kHalf * (kMostStamps + 1)];
+    int counts[2] = { 0, 0 };
+    const int half = (count + 1) / 2;
+    for (int i = 0; i < count; i++) {
+        const QueuedStroke& q = strokes[i];
+        const float ax = q.ax, ay = q.ay, bx = q.bx, by = q.by;
+        const float dx = bx - ax, dy = by - ay;
+        const float length2 = dx * dx + dy * dy;
+        if (std::fabs(ax) < 1e6f && std::fabs(ay) < 1e6f && std::fabs(bx) < 1e6f
+            && std::fabs(by) < 1e6f && length2 <= kLongestStampedStroke2) {
+            const int h = i < half ? 0 : 1;
+            counts[h] += _PlaceStroke(ax, ay, bx, by, length2, startDiscs[i], discs[h] + counts[h]);
+        } else {
+            _Rasterise(q, startDiscs[i]);
+        }
+    }
+    const int most = std::max(counts[0], counts[1]);
+    for (int from = 0; from < most; from += 4) {
+        for (int h = 0; h < 2; h++) {
+            if (from < counts[h])
+                _StampDiscs(discs[h] + from, std::min(4, counts[h] - from));
+        }
+    }
 }
 
 void StrokeGatherer::_StampClipped(const uint8* stamp, int32 ox, int32 oy, int32 rows)
