@@ -325,6 +325,46 @@ TEST(Strokes, CurveRetracedManyTimesKeepsItsSoftEdges)
     }
 }
 
+// Thick pens stamp neighbouring discs of a curve together; the same strokes
+// in a shuffled order are stamped one disc at a time (each with its start
+// disc, the end disc of the stroke before it in the curve). Both must give
+// the same pixels, also where the curve leaves the canvas. The steps run
+// from under two pixels to nearly four (all stamped), and two
+// in every five are left out: discs that are neighbours in the order lie
+// two steps apart there.
+TEST(Strokes, ThickCurveInShuffledOrderGivesTheSamePixels)
+{
+    std::vector<BPoint> points;
+    for (double t = 0; t <= 25.14; t += 0.044) {
+        double x = 50 * std::cos(t) + 100 * std::cos(250 * t / 200);
+        double y = 50 * std::sin(t) - 100 * std::sin(250 * t / 200);
+        points.push_back(BPoint(float(84 + 0.5 * x), float(80 + 0.5 * y)));
+    }
+    std::vector<size_t> inOrder;
+    for (size_t i = 1; i < points.size(); i++) {
+        if (i % 5 > 1)
+            inOrder.push_back(i);
+    }
+    std::vector<size_t> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(24));
+    for (float pen : { 3.0f, 5.0f, 7.5f, 10.0f, 10.9f }) {
+        Canvas canvases[2] = { Canvas(160, 160), Canvas(160, 160) };
+        Painter painter;
+        for (int c = 0; c < 2; c++) {
+            PreparePen(painter, canvases[c], pen, true);
+            for (size_t i : c == 0 ? inOrder : shuffled)
+                painter.StrokeLine(points[i - 1], points[i]);
+            painter.Flush();
+        }
+        int different = 0;
+        for (int32 y = 0; y < 160; y++) {
+            for (int32 x = 0; x < 160; x++)
+                different += canvases[0].Raw(x, y) != canvases[1].Raw(x, y);
+        }
+        EXPECT_EQ(different, 0) << "pen " << pen;
+    }
+}
+
 TEST(Strokes, AreGatheredUntilFlushedAndDrawnInTheirOwnColour)
 {
     Canvas canvas(20, 20);
