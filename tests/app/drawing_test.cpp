@@ -6,9 +6,9 @@
 
 #include <Bitmap.h>
 #include <CheckBox.h>
+#include <InterfaceTestingSeams.h>
 #include <OS.h>
 #include <Slider.h>
-#include <TestingSeams.h>
 #include <TextControl.h>
 
 #include <dirent.h>
