@@ -154,8 +154,8 @@ double OneCallAPoint(clsMainWindow* window, const Case& c)
     if (view->LockLooper()) {
         view->SetHighColor(255, 0, 0);
         view->SetPenSize(float(c.pen));
-        clsMainWindow::TraceCurve(c.R, 0, c.r, c.p, clsMainWindow::GCD(c.R, c.r), false,
-            c.fixedAngle, [view](BPoint from, BPoint to) { view->StrokeLine(from, to); });
+        TraceCurve(c.R, 0, c.r, c.p, clsMainWindow::GCD(c.R, c.r), false, c.fixedAngle,
+            [view](BPoint from, BPoint to) { view->StrokeLine(from, to); });
         view->Sync();
         view->UnlockLooper();
     }

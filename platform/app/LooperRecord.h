@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The shared state behind a looper: its lock and its queue. The looper holds
 // the record, and so do the registry (while the looper lives), every thread
 // that holds or waits for its lock, and every messenger's send in progress;

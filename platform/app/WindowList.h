@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The list of windows that exist, for BApplication::CountWindows/WindowAt and
 // the application's default QuitRequested. BWindow's constructor registers
 // the window and its destructor unregisters it:

@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The seam between the interface kit and the screen.
 //
 // A Display makes native windows and carries everything between them and

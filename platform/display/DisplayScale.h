@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // How many screen pixels a unit of the kit takes, and how that is chosen.
 //
 // The kit, its views and the program measure everything in units of a

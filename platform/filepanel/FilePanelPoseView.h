@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The file panel's list of a folder's entries ("PoseView").
 //
 // Shows one row per entry, folders first and then files, each group sorted

@@ -7,12 +7,12 @@
 #include <Button.h>
 #include <Directory.h>
 #include <Entry.h>
+#include <FilePanelTestingSeams.h>
 #include <InterfaceDefs.h>
 #include <Invoker.h>
 #include <Node.h>
 #include <ScrollBar.h>
 #include <StringView.h>
-#include <TestingSeams.h>
 #include <TextControl.h>
 #include <TextView.h>
 

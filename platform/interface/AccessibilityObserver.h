@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // What the interface kit tells an assistive-technology bridge, and the
 // seam by which such a bridge is started.
 //

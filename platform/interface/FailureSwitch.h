@@ -1,12 +1,12 @@
 // The allocation of windows, views and bitmaps, which a test's fault switch
-// (FailNextAllocation in TestingSeams.h) can make fail as if memory had run
+// (FailNextAllocation in InterfaceTestingSeams.h) can make fail as if memory had run
 // out, so that callers' out-of-memory paths can be reached.
 //
 // A failed creation yields a null pointer from new (the classes' operator
 // new is non-throwing), exactly what a caller tests for. Thread-safe.
 #pragma once
 
-#include <TestingSeams.h>
+#include <InterfaceTestingSeams.h>
 
 #include <cstddef>
 

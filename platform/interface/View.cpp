@@ -3,12 +3,12 @@
 #include <View.h>
 
 #include "interface/AccessibilityObserver.h"
-#include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
 #include "kernel/KillPoint.h"
 
 #include <Bitmap.h>
+#include <Button.h>
 #include <Looper.h>
 #include <Message.h>
 #include <Window.h>
@@ -105,7 +105,7 @@ void BView::KeyDown(const char* bytes, int32 numBytes)
     } else if (bytes[0] == B_ESCAPE) {
         fWindow->_Escape();
     } else if (bytes[0] == B_ENTER && fWindow->DefaultButton() != nullptr) {
-        BView* button = platform::ButtonView(fWindow->DefaultButton());
+        BView* button = fWindow->DefaultButton();
         if (button != nullptr && button != this && !button->IsHidden())
             button->KeyDown(bytes, numBytes);
     }

@@ -5,7 +5,6 @@
 #include "app/WindowList.h"
 #include "display/Display.h"
 #include "interface/AccessibilityObserver.h"
-#include "interface/controls/DefaultButton.h"
 #include "interface/FailureSwitch.h"
 #include "interface/ViewCanvas.h"
 #include "interface/WindowActivation.h"
@@ -14,6 +13,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Button.h>
 #include <MessageRunner.h>
 #include <Messenger.h>
 #include <View.h>
@@ -694,7 +694,7 @@ void BWindow::_ViewRemoved(BView* view)
         fMouseView = nullptr;
     if (fLastMouseMovedView == view)
         fLastMouseMovedView = nullptr;
-    if (fDefaultButton != nullptr && platform::ButtonView(fDefaultButton) == view)
+    if (fDefaultButton != nullptr && fDefaultButton == view)
         fDefaultButton = nullptr;
 }
 
@@ -705,9 +705,9 @@ void BWindow::SetDefaultButton(BButton* button)
     BButton* old = fDefaultButton;
     fDefaultButton = button;
     if (old != nullptr)
-        platform::ButtonMakeDefault(old, false);
+        old->_SetIsDefault(false);
     if (button != nullptr)
-        platform::ButtonMakeDefault(button, true);
+        button->_SetIsDefault(true);
 }
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)

@@ -16,12 +16,12 @@
 #include <Window.h>
 
 #include "interface/AccessibilityObserver.h"
-#include "interface/controls/DefaultButton.h"
 #include "interface/ViewCanvas.h"
 #include "interface/WindowActivation.h"
 #include "kernel/KillPoint.h"
 
 #include <AppDefs.h>
+#include <Button.h>
 #include <MenuBar.h>
 #include <Message.h>
 #include <View.h>
@@ -304,7 +304,7 @@ void BWindow::_RouteKey(BMessage* message)
     else if (bytes[0] == B_ESCAPE)
         _Escape();
     else if (bytes[0] == B_ENTER && fDefaultButton != nullptr) {
-        BView* button = platform::ButtonView(fDefaultButton);
+        BView* button = fDefaultButton;
         if (button != nullptr && !button->IsHidden())
             button->KeyDown(bytes, length);
     }

@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // Deferred thread killing, seen from the code of the layer.
 //
 // kill_thread() only marks a thread. The marked thread ends the next time it

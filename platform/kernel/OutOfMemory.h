@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // How the process ends when memory runs out where nothing can go on.
 //
 // The layer's own allocations fail softly where a caller can carry on (a

@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The resource section: how a file carries its resources.
 //
 // An executable carries its resources in an ELF section of their own,

@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The layer's 256-colour map: what a B_CMAP8 pixel means.
 //
 // Every colour-mapped pixel in the layer (bitmaps in B_CMAP8, the icons the

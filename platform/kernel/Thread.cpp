@@ -11,7 +11,7 @@
 
 #include "kernel/KillPoint.h"
 
-#include <TestingSeams.h>
+#include <KernelTestingSeams.h>
 
 #include <pthread.h>
 

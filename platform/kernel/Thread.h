@@ -1,5 +1,6 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // Internal services of the thread layer for the other kits. Its test seam
-// (FailNextSpawns) is declared in TestingSeams.h.
+// (FailNextSpawns) is declared in KernelTestingSeams.h.
 #pragma once
 
 #include <OS.h>

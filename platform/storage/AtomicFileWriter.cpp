@@ -2,7 +2,7 @@
 
 #include <Directory.h>
 #include <Path.h>
-#include <TestingSeams.h>
+#include <StorageTestingSeams.h>
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The running program's own icons: the platform's mini and large icons from
 // the resources of its executable, and full-colour icons built into it.
 //

@@ -7,12 +7,12 @@
 #include "../platform/filepanel/PanelFixture.h"
 
 #include <Button.h>
+#include <FilePanelTestingSeams.h>
 #include <Font.h>
 #include <Menu.h>
 #include <MenuField.h>
 #include <PopUpMenu.h>
 #include <StatusText.h>
-#include <TestingSeams.h>
 #include <TextControl.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>

@@ -16,7 +16,7 @@ struct Trace {
 Trace TracePoints(int R, int S, int r, int p, bool thirdGear, bool fixedAngle)
 {
     Trace trace;
-    clsMainWindow::TraceCurve(R, S, r, p, clsMainWindow::GCD(R, r), thirdGear, fixedAngle,
+    TraceCurve(R, S, r, p, clsMainWindow::GCD(R, r), thirdGear, fixedAngle,
         [&trace](BPoint from, BPoint to) {
             if (trace.to.empty())
                 trace.firstIsDot = from == to;

@@ -6,9 +6,9 @@
 
 #include <Bitmap.h>
 #include <CheckBox.h>
+#include <InterfaceTestingSeams.h>
 #include <OS.h>
 #include <Slider.h>
-#include <TestingSeams.h>
 #include <TextControl.h>
 
 #include <dirent.h>
@@ -84,7 +84,7 @@ bool IsGrey(const Pixel& p)
 std::vector<BPoint> CurvePoints(int R, int r, int p, bool fixedAngle = true)
 {
     std::vector<BPoint> points;
-    clsMainWindow::TraceCurve(R, 0, r, p, clsMainWindow::GCD(R, r), false, fixedAngle,
+    TraceCurve(R, 0, r, p, clsMainWindow::GCD(R, r), false, fixedAngle,
         [&points](BPoint, BPoint to) { points.push_back(to); });
     return points;
 }
@@ -278,7 +278,7 @@ std::vector<uint8> OneThreadPicture(const std::vector<uint8>& cleared, int R, in
     painter.SetAntialiasing(true);
     painter.SetPenSize(float(pen));
     painter.SetHighColor(colour);
-    clsMainWindow::TraceCurve(R, S, r, p, clsMainWindow::GCD(R, r), thirdGear, fixedAngle,
+    TraceCurve(R, S, r, p, clsMainWindow::GCD(R, r), thirdGear, fixedAngle,
         [&painter](BPoint from, BPoint to) { painter.StrokeLine(from, to); });
     painter.Flush();
     return pixels;

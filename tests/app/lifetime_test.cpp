@@ -2,8 +2,8 @@
 // background view that cannot be made.
 #include "ProgramHarness.h"
 
+#include <InterfaceTestingSeams.h>
 #include <OS.h>
-#include <TestingSeams.h>
 
 #include <chrono>
 #include <cstdlib>

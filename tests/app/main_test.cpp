@@ -9,7 +9,7 @@
 
 #include "app/WindowList.h"
 
-#include <TestingSeams.h>
+#include <InterfaceTestingSeams.h>
 
 #include <thread>
 

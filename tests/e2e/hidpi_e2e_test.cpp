@@ -141,7 +141,7 @@ TEST_F(ScaledProgramOnX11, DrawsAtTwiceItsSizeAndSavesTheImageAtItsOwn)
     // curve shows where its image pixels are, twice as far out.
     ClickAtPixel(2 * 50, 2 * 340);
     std::vector<BPoint> points;
-    clsMainWindow::TraceCurve(250, 0, 200, 100, clsMainWindow::GCD(250, 200), false, true,
+    TraceCurve(250, 0, 200, 100, clsMainWindow::GCD(250, 200), false, true,
         [&points](BPoint, BPoint to) { points.push_back(to); });
     int misses = 0;
     Shot shot;

@@ -190,7 +190,7 @@ protected:
     bool CurveShows(const Screenshot& shot, int R, int r, int p, int* misses)
     {
         std::vector<BPoint> points;
-        clsMainWindow::TraceCurve(R, 0, r, p, clsMainWindow::GCD(R, r), false, true,
+        TraceCurve(R, 0, r, p, clsMainWindow::GCD(R, r), false, true,
             [&points](BPoint, BPoint to) { points.push_back(to); });
         *misses = 0;
         for (size_t i = 0; i < points.size(); i += 997) {

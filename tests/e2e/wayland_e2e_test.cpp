@@ -256,7 +256,7 @@ protected:
         if (!shot.Valid())
             return false;
         std::vector<BPoint> points;
-        clsMainWindow::TraceCurve(R, 0, r, p, clsMainWindow::GCD(R, r), false, true,
+        TraceCurve(R, 0, r, p, clsMainWindow::GCD(R, r), false, true,
             [&points](BPoint, BPoint to) { points.push_back(to); });
         *misses = 0;
         for (size_t i = 0; i < points.size(); i += 997) {

@@ -1,7 +1,9 @@
 # Checks the includes of every source and private header of the platform
 # layer against the kits' order (see tests/layering/CMakeLists.txt).
 # Arguments: PLATFORM (the folder), KITS (comma-separated) and, for each
-# kit, REACH_<kit> (the kits it may include from, itself among them).
+# kit, REACH_<kit> (the kits it may include from, itself among them) and
+# OFFERS_<kit> (the private headers other kits may include, relative to the
+# kit's folder).
 cmake_minimum_required(VERSION 3.20)
 string(REPLACE "," ";" kits "${KITS}")
 
@@ -27,6 +29,13 @@ foreach(kit ${kits})
         string(REGEX REPLACE "/.*" "" top "${included}")
         if(NOT included MATCHES "/" OR NOT top IN_LIST reach)
           list(APPEND faults "${shown}: \"${included}\" is not a header of a kit ${kit} builds on")
+        elseif(NOT top STREQUAL kit)
+          string(REPLACE "," ";" offers "${OFFERS_${top}}")
+          string(LENGTH "${top}/" skip)
+          string(SUBSTRING "${included}" ${skip} -1 within)
+          if(NOT within IN_LIST offers)
+            list(APPEND faults "${shown}: \"${included}\" is private to ${top}, which does not offer it")
+          endif()
         endif()
       elseif(line MATCHES "include[ \t]*<([^>/]+)>")
         set(included ${CMAKE_MATCH_1})

@@ -9,11 +9,6 @@
 
 #include <Control.h>
 
-class BButton;
-namespace platform {
-void ButtonMakeDefault(BButton* button, bool isDefault);
-}
-
 class BButton : public BControl {
 public:
     BButton(BRect frame, const char* name, const char* label, BMessage* message,
@@ -39,6 +34,12 @@ protected:
     void ReleasedInside() override;
 
 private:
-    friend void platform::ButtonMakeDefault(BButton* button, bool isDefault);
+    // BWindow::SetDefaultButton tells the old button (false) and the new one
+    // (true) through this: it changes only the button's own state and
+    // redraws it, and never calls SetDefaultButton again, as MakeDefault
+    // does.
+    friend class BWindow;
+    void _SetIsDefault(bool isDefault);
+
     bool fIsDefault = false;
 };

@@ -179,8 +179,7 @@ public:
     BView* LastMouseMovedView() const { return fLastMouseMovedView; }
 
     // The button that Enter presses when the focus view passes Enter on
-    // (null for none). The old and the new button are told through the
-    // controls' default-button functions (interface/controls/DefaultButton.h).
+    // (null for none). The old and the new button are told, and redraw.
     void SetDefaultButton(BButton* button);
     BButton* DefaultButton() const { return fDefaultButton; }
     void SetKeyMenuBar(BMenuBar* bar) { fKeyMenuBar = bar; }

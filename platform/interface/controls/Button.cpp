@@ -3,7 +3,6 @@
 #include <Window.h>
 
 #include "interface/controls/ControlLook.h"
-#include "interface/controls/DefaultButton.h"
 #include "kernel/KillPoint.h"
 
 #include <cmath>
@@ -152,19 +151,10 @@ void BButton::GetPreferredSize(float* width, float* height)
         *height = metrics.height + 2 * border - 2;
 }
 
-namespace platform {
-
-BView* ButtonView(BButton* button)
+void BButton::_SetIsDefault(bool isDefault)
 {
-    return button;
-}
-
-void ButtonMakeDefault(BButton* button, bool isDefault)
-{
-    if (button->fIsDefault == isDefault)
+    if (fIsDefault == isDefault)
         return;
-    button->fIsDefault = isDefault;
-    button->Invalidate();
+    fIsDefault = isDefault;
+    Invalidate();
 }
-
-} // namespace platform

@@ -1,3 +1,4 @@
+// Offered to the kits above (OFFERS in this kit's CMakeLists.txt).
 // The classic bevelled look shared by the controls: colours derived from
 // the panel grey, raised and sunken edges (light at the top left, dark at
 // the bottom right), the keyboard focus mark and text placement. Every

@@ -2,7 +2,7 @@
 
 #include "kernel/KillPoint.h"
 
-#include <TestingSeams.h>
+#include <InterfaceTestingSeams.h>
 
 #include <pthread.h>
 #include <sched.h>

@@ -3,7 +3,7 @@
 #include "Recorder.h"
 
 #include <Application.h>
-#include <TestingSeams.h>
+#include <InterfaceTestingSeams.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Threads: spawning, ids, names, waiting, sleeping and deferred killing.
+#include <KernelTestingSeams.h>
 #include <OS.h>
-#include <TestingSeams.h>
 
 #include "kernel/KillPoint.h"
 

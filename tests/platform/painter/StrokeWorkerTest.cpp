@@ -5,9 +5,9 @@
 
 #include "interface/painter/StrokeWorker.h"
 
+#include <InterfaceTestingSeams.h>
 #include <OS.h>
 #include <StrokeChain.h>
-#include <TestingSeams.h>
 
 #include <gtest/gtest.h>
 

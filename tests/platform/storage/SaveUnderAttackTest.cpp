@@ -3,7 +3,7 @@
 #include "StorageFixture.h"
 
 #include <AtomicFileWriter.h>
-#include <TestingSeams.h>
+#include <StorageTestingSeams.h>
 
 #include <dirent.h>
 #include <fcntl.h>
