@@ -8,7 +8,6 @@
 #include <Message.h>
 #include <PopUpMenu.h>
 #include <Slider.h>
-#include <StatusText.h>
 #include <StringView.h>
 
 #include <atomic>

@@ -12,7 +12,6 @@
 #include <Menu.h>
 #include <MenuField.h>
 #include <PopUpMenu.h>
-#include <StatusText.h>
 #include <TextControl.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>

@@ -1,8 +1,11 @@
-// The texts of status codes, and the executable's strerror() that gives
-// them (StatusText.h says why). errno values and 0 keep the C library's
-// texts, taken through the XSI strerror_r, which never calls strerror back.
-#include <StatusText.h>
-
+// strerror() that knows the platform's status codes.
+//
+// The program shows strerror(status) to the user for failed platform calls,
+// so the layer defines strerror itself: an executable linked with the layer
+// finds this definition before the C library's. Platform codes (all
+// negative) get their own texts; errno values (positive) and 0 keep the C
+// library's texts, taken through the XSI strerror_r, which never calls
+// strerror back.
 #include <Errors.h>
 
 #include <cstddef>
@@ -134,20 +137,19 @@ thread_local char tBuffer[128];
 
 } // namespace
 
-const char* platform::StatusText(status_t status)
-{
-    if (status < 0) {
-        if (const char* text = PlatformText(status))
-            return text;
-        std::snprintf(tBuffer, sizeof(tBuffer), "Unrecognised status 0x%08x", unsigned(status));
-        return tBuffer;
-    }
-    if (__xpg_strerror_r(status, tBuffer, sizeof(tBuffer)) != 0)
-        std::snprintf(tBuffer, sizeof(tBuffer), "Error number %d", status);
-    return tBuffer;
-}
+namespace platform {
+void LinkStatusTexts() { }
+} // namespace platform
 
 extern "C" char* strerror(int error) noexcept
 {
-    return const_cast<char*>(platform::StatusText(error));
+    if (error < 0) {
+        if (const char* text = PlatformText(error))
+            return const_cast<char*>(text);
+        std::snprintf(tBuffer, sizeof(tBuffer), "Unrecognised status 0x%08x", unsigned(error));
+        return tBuffer;
+    }
+    if (__xpg_strerror_r(error, tBuffer, sizeof(tBuffer)) != 0)
+        std::snprintf(tBuffer, sizeof(tBuffer), "Error number %d", error);
+    return tBuffer;
 }
