@@ -1,6 +1,7 @@
 #include "display/wayland/WaylandDrag.h"
 
 #include "display/DragFileStore.h"
+#include "display/DragFileWriting.h"
 #include "display/DragWorker.h"
 #include "display/DropLocation.h"
 #include "display/wayland/WaylandConnection.h"
@@ -26,10 +27,6 @@ namespace platform::wayland {
 
 namespace {
 
-// How long the worker waits for the view to take and to handle the
-// B_COPY_TARGET (an alert it shows waits for the user).
-constexpr bigtime_t kDeliveryTimeout = 5000000;
-constexpr bigtime_t kHandledTimeout = 120000000;
 // Requests for the file that may wait while it is written; more are refused.
 constexpr size_t kMaxWaiting = 64;
 // The largest drag image shown; a larger one is shown without its image.
@@ -51,46 +48,6 @@ const wl_data_source_listener kSourceListener = {
     [](void* data, wl_data_source*) { Self(data)->Over(true); },
     [](void*, wl_data_source*, uint32) {},
 };
-
-// The ref of a folder given by its absolute path.
-entry_ref FolderRef(const std::string& folder)
-{
-    if (folder == "/")
-        return entry_ref("/", ".");
-    const size_t up = folder.rfind('/');
-    return entry_ref(up == 0 ? "/" : folder.substr(0, up), folder.substr(up + 1));
-}
-
-// Worker thread: has the view write the image as a new file of the store's
-// folder and waits until it has; the file's path, or "" when no new,
-// non-empty regular file of this user is there and the folder's path no
-// longer leads to the folder.
-std::string WriteThroughView(
-    const BMessenger& view, DragFileStore& store, const std::string& clipName)
-{
-    if (store.Open() != B_OK)
-        return "";
-    struct stat before;
-    if (fstat(store.FolderFd(), &before) != 0)
-        return "";
-    const std::string name = store.NewFileName(clipName);
-    const std::string folder = store.FolderForWriting();
-    BMessage copy(B_COPY_TARGET);
-    entry_ref directory = FolderRef(folder);
-    copy.AddRef("directory", &directory);
-    copy.AddString("name", name);
-    BMessage reply;
-    if (view.SendMessage(&copy, &reply, kDeliveryTimeout, kHandledTimeout) != B_OK)
-        return "";
-    struct stat now, file;
-    if (stat(folder.c_str(), &now) != 0 || now.st_dev != before.st_dev
-        || now.st_ino != before.st_ino
-        || fstatat(store.FolderFd(), name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(file.st_mode) || file.st_size <= 0 || file.st_uid != geteuid())
-        return "";
-    store.Keep(name);
-    return store.Folder() + "/" + name;
-}
 
 } // namespace
 
@@ -212,7 +169,7 @@ void DragSession::Send(const char* mime, int fd)
     BMessenger view = fSetup.replyTo;
     DragFileStore* store = fSetup.fileStore;
     fSetup.worker->Post([connection, self, view, store, clipName] {
-        const std::string path = WriteThroughView(view, *store, clipName);
+        const std::string path = WriteIntoStore(view, *store, clipName);
         connection->Post([self, path] {
             if (std::shared_ptr<DragSession*> session = self.lock())
                 (*session)->FileDone(path);

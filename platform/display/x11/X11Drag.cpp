@@ -1,6 +1,7 @@
 #include "display/x11/X11Drag.h"
 
 #include "display/DragFileStore.h"
+#include "display/DragFileWriting.h"
 #include "display/DragWorker.h"
 #include "display/x11/X11Image.h"
 
@@ -42,10 +43,6 @@ constexpr bigtime_t kRefusalSettlesUs = 250000;
 constexpr int kAskAgainMs = 50;
 constexpr int kOfferGapMs = 40;
 constexpr int kMostOffersAfterRelease = 5;
-// How long the worker waits for the view to take and to handle the
-// B_COPY_TARGET (an alert it shows waits for the user).
-constexpr bigtime_t kDeliveryTimeout = 5000000;
-constexpr bigtime_t kHandledTimeout = 120000000;
 // Requests for the file that may wait while it is written; more are refused.
 constexpr size_t kMaxWaitingFileRequests = 64;
 // The most of XdndDirectSave0 that is read, in 32-bit units.
@@ -78,39 +75,6 @@ void AnswerDirectSave(::Display* display, const XSelectionRequestEvent& request,
 {
     const std::string letter = saved ? "S" : "E";
     Answer(display, request, XA_STRING, &letter);
-}
-
-// The ref of a folder given by its absolute path.
-entry_ref FolderRef(const std::string& folder)
-{
-    if (folder == "/")
-        return entry_ref("/", ".");
-    size_t up = folder.rfind('/');
-    return entry_ref(up == 0 ? "/" : folder.substr(0, up), folder.substr(up + 1));
-}
-
-// Worker thread: has the view write the image as name in the folder that
-// folderFd holds open (folder is its resolved path) and waits until it has
-// handled that. True when a new, non-empty regular file of this user has
-// that name there and the folder's path still leads to that folder.
-bool WriteThroughView(
-    const BMessenger& view, const std::string& folder, int folderFd, const std::string& name)
-{
-    struct stat before;
-    if (fstat(folderFd, &before) != 0)
-        return false;
-    BMessage copy(B_COPY_TARGET);
-    entry_ref directory = FolderRef(folder);
-    copy.AddRef("directory", &directory);
-    copy.AddString("name", name);
-    BMessage reply;
-    if (view.SendMessage(&copy, &reply, kDeliveryTimeout, kHandledTimeout) != B_OK)
-        return false;
-    struct stat now, file;
-    return stat(folder.c_str(), &now) == 0 && now.st_dev == before.st_dev
-        && now.st_ino == before.st_ino
-        && fstatat(folderFd, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(file.st_mode)
-        && file.st_size > 0 && file.st_uid == geteuid();
 }
 
 // The client that made a window: X gives each client a range of ids.
@@ -977,14 +941,7 @@ void DragSource::HandleFileRequest(const XSelectionRequestEvent& request)
     BMessenger view = fSetup.replyTo;
     DragFileStore* store = fSetup.fileStore;
     fSetup.worker->Post([connection, self, view, store, clipName] {
-        std::string path;
-        if (store->Open() == B_OK) {
-            const std::string name = store->NewFileName(clipName);
-            if (WriteThroughView(view, store->FolderForWriting(), store->FolderFd(), name)) {
-                store->Keep(name);
-                path = store->Folder() + "/" + name;
-            }
-        }
+        const std::string path = WriteIntoStore(view, *store, clipName);
         connection->Post([self, path] {
             if (std::shared_ptr<DragSource*> source = self.lock())
                 (*source)->FileDone(path);
