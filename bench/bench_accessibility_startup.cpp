@@ -5,13 +5,12 @@
 // median of the pairs' ratios (goal: 1.10 at most). With a program named
 // in WHIRLIGRAM_BASELINE (a build without the bridge), that one takes its
 // turn with no bus too, for what the bridge costs when it stays off.
+#include "ProgramStartUp.h"
 #include "Xvfb.h"
 
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,99 +23,22 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using bench::Environment;
+using bench::Median;
+using bench::Spawn;
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 15;
 const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
 
-double Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// This process's environment without the variables named by prefixes,
-// with extra added.
-std::vector<std::string> Environment(
-    const std::vector<std::string>& dropped, const std::vector<std::string>& extra)
-{
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; e++) {
-        const std::string entry = *e;
-        bool drop = false;
-        for (const std::string& prefix : dropped)
-            drop = drop || entry.rfind(prefix, 0) == 0;
-        if (!drop)
-            entries.push_back(entry);
-    }
-    entries.insert(entries.end(), extra.begin(), extra.end());
-    return entries;
-}
-
-pid_t Spawn(const std::string& program, std::vector<std::string> arguments,
-    std::vector<std::string> environment)
-{
-    std::vector<char*> argv { const_cast<char*>(program.c_str()) };
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error
-        = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-// Waits for the next window mapped on the screen; false after timeoutMs.
-bool WaitForMap(Display* display, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify)
-                return true;
-        }
-        usleep(200);
-    }
-    return false;
-}
-
-// Milliseconds from the program's start until its main window is mapped;
-// the program is given a moment more (for the bridge's work that follows)
-// before it is ended.
+// From the start until the main window is mapped; the program is given a
+// moment more (for the bridge's work that follows) before it is ended.
 double StartUp(
     Display* display, const std::string& program, const std::vector<std::string>& environment)
 {
-    XSync(display, True);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = Spawn(program, {}, environment);
-    if (pid <= 0)
-        return -1;
-    const bool mapped = WaitForMap(display, 10000);
-    const double elapsed = Milliseconds(std::chrono::steady_clock::now() - start);
-    usleep(150000);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return mapped ? elapsed : -1;
+    return bench::StartUp(display, program, environment, 150);
 }
 
 // A session bus of its own, with the accessibility bus launched on it.

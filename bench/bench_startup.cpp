@@ -8,6 +8,7 @@
 // The save panel lists the home folder; it must do so when it is shown,
 // not while the main window is being built.
 #include "Headless.h"
+#include "ProgramStartUp.h"
 #include "Xvfb.h"
 
 #include <Entry.h>
@@ -18,9 +19,6 @@
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +28,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -44,79 +40,21 @@ void Require(bool settled)
     }
 }
 
+using bench::Median;
+using bench::Milliseconds;
 namespace fs = std::filesystem;
 
 constexpr int kFiles = 20000;
 constexpr int kRuns = 9;
 const char* kProgram = WHIRLIGRAM_BINARY_DIR "/whirligram";
 
-double Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Starts the program with that home, on that display; -1 on failure.
-pid_t StartProgram(const std::string& display, const std::string& home)
-{
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; e++) {
-        const std::string entry = *e;
-        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0
-            && entry.rfind("WHIRLIGRAM_DISPLAY=", 0) != 0)
-            entries.push_back(entry);
-    }
-    entries.push_back("HOME=" + home);
-    entries.push_back("DISPLAY=" + display);
-    std::vector<char*> envp;
-    for (std::string& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = { const_cast<char*>(kProgram), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, kProgram, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-// Waits for the next window mapped on the screen; false after timeoutMs.
-bool WaitForMap(Display* display, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify)
-                return true;
-        }
-        usleep(200);
-    }
-    return false;
-}
-
-// Milliseconds from the program's start until its main window is mapped.
+// Milliseconds from the program's start, with that home on that display,
+// until its main window is mapped.
 double StartUp(Display* display, const std::string& displayName, const std::string& home)
 {
-    XSync(display, True); // forget what came before
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = StartProgram(displayName, home);
-    if (pid <= 0)
-        return -1;
-    const bool mapped = WaitForMap(display, 10000);
-    const double elapsed = Milliseconds(std::chrono::steady_clock::now() - start);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return mapped ? elapsed : -1;
+    return bench::StartUp(display, kProgram,
+        bench::Environment({ "HOME=", "DISPLAY=", "WHIRLIGRAM_DISPLAY=" },
+            { "HOME=" + home, "DISPLAY=" + displayName }));
 }
 
 // Milliseconds from Show until the panel lists the folder.
