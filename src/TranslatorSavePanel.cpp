@@ -6,6 +6,7 @@
 #include <MenuField.h>
 #include <Message.h>
 #include <PopUpMenu.h>
+#include <StatusText.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 #include <View.h>

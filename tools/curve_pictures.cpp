@@ -10,6 +10,7 @@
 #include <BitmapStream.h>
 #include <File.h>
 #include <Font.h>
+#include <StatusText.h>
 #include <TranslatorFormats.h>
 #include <TranslatorRoster.h>
 #include <View.h>

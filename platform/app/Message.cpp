@@ -8,12 +8,6 @@
 
 #include <cstring>
 
-namespace platform {
-void LinkStatusTexts();
-// Brings the layer's strerror into every program that uses messages.
-__attribute__((used)) void (*const kMessageStatusTextsAnchor)() = &LinkStatusTexts;
-} // namespace platform
-
 namespace {
 
 template<typename T>

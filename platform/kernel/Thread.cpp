@@ -26,10 +26,6 @@
 
 namespace platform {
 
-void LinkStatusTexts();
-// Brings the layer's strerror into every program that uses threads.
-__attribute__((used)) void (*const kStatusTextsAnchor)() = &LinkStatusTexts;
-
 namespace {
 
 const std::atomic<bool> gNeverKilled { false };

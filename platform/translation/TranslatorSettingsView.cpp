@@ -8,6 +8,7 @@
 #include <Message.h>
 #include <PopUpMenu.h>
 #include <Slider.h>
+#include <StatusText.h>
 #include <StringView.h>
 
 #include <atomic>

@@ -12,6 +12,7 @@
 #include <Menu.h>
 #include <MenuField.h>
 #include <PopUpMenu.h>
+#include <StatusText.h>
 #include <TextControl.h>
 #include <Translator.h>
 #include <TranslatorFormats.h>

@@ -1,6 +1,6 @@
 // strerror() gives readable texts for the platform's status codes and keeps
-// the C library's texts for errno values.
-#include <SupportDefs.h>
+// the C library's texts for errno values; StatusText() gives the same.
+#include <StatusText.h>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,10 @@ TEST(StatusText, PlatformCodesHaveTheirOwnTexts)
         { B_NOT_SUPPORTED, "Not supported" },
         { B_BAD_PORT_ID, "Bad port ID" },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_STREQ(strerror(c.status), c.text) << c.status;
+        EXPECT_STREQ(platform::StatusText(c.status), c.text) << c.status;
+    }
 }
 
 TEST(StatusText, NoDeclaredCodeIsUnknown)
