@@ -5,7 +5,7 @@
 // (no mutex, no registry), which keeps them cheap; a first acquisition looks
 // the looper up in the registry and takes the record's mutex. When a thread
 // started by spawn_thread ends (killed or not), the thread-end hook releases
-// whatever is left in its list.
+// whatever is left in its list; RegisterLooper installs that hook.
 #include "app/LooperRecord.h"
 #include "kernel/Thread.h"
 
@@ -91,12 +91,14 @@ void ReleaseEverythingHeld()
     }
 }
 
-const bool gHookInstalled = (SetThreadEndHook(&ReleaseEverythingHeld), true);
-
 } // namespace
 
 void RegisterLooper(BLooper* looper, const std::shared_ptr<LooperRecord>& record)
 {
+    // A looper lock can only be held on a registered looper, so the first
+    // registration (the application object's, or a lone looper's) is when
+    // ending threads start to need releasing; installing again is harmless.
+    SetThreadEndHook(&ReleaseEverythingHeld);
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     registry.byAddress[looper] = record;

@@ -9,7 +9,8 @@ namespace platform {
 
 // Called in a thread started by spawn_thread just before it is gone, after
 // its function returned or it was killed. The application kit installs the
-// function that releases the looper locks the thread still holds.
+// function that releases the looper locks the thread still holds, when it
+// registers its first looper.
 using ThreadEndHook = void (*)();
 void SetThreadEndHook(ThreadEndHook hook);
 
