@@ -1,6 +1,7 @@
 #include "display/DragFileWriting.h"
 
 #include "display/DragFileStore.h"
+#include "display/DragWorker.h"
 
 #include <AppDefs.h>
 #include <Entry.h>
@@ -18,6 +19,10 @@ namespace {
 // B_COPY_TARGET (an alert it shows waits for the user).
 constexpr bigtime_t kDeliveryTimeout = 5000000;
 constexpr bigtime_t kHandledTimeout = 120000000;
+
+// Requests for a drag's file that may wait for it at once; more are
+// refused.
+constexpr size_t kMaxWaiting = 64;
 
 // The ref of a folder given by its absolute path.
 entry_ref FolderRef(const std::string& folder)
@@ -60,6 +65,64 @@ std::string WriteIntoStore(
         return "";
     store.Keep(name);
     return store.Folder() + "/" + name;
+}
+
+DragFile::DragFile(DragWorker* worker, DragFileStore* store, const BMessenger& view,
+    const std::string& clipName, PostToDisplay postToDisplay)
+    : fWorker(worker)
+    , fStore(store)
+    , fView(view)
+    , fClipName(clipName.substr(0, 200))
+    , fPostToDisplay(std::move(postToDisplay))
+    , fSelf(std::make_shared<DragFile*>(this))
+{
+}
+
+void DragFile::Ask(Answer answer)
+{
+    if (fState == State::kReady || fState == State::kFailed) {
+        answer(fPath);
+        return;
+    }
+    if (fWaiting.size() >= kMaxWaiting) {
+        answer("");
+        return;
+    }
+    fWaiting.push_back(std::move(answer));
+    if (fState == State::kWriting)
+        return;
+    fState = State::kWriting;
+
+    std::weak_ptr<DragFile*> self = fSelf;
+    PostToDisplay post = fPostToDisplay;
+    BMessenger view = fView;
+    DragFileStore* store = fStore;
+    std::string clipName = fClipName;
+    fWorker->Post([post, self, view, store, clipName] {
+        const std::string path = WriteIntoStore(view, *store, clipName);
+        post([self, path] {
+            if (std::shared_ptr<DragFile*> file = self.lock())
+                (*file)->Done(path);
+        });
+    });
+}
+
+void DragFile::RefuseWaiting()
+{
+    std::vector<Answer> waiting;
+    waiting.swap(fWaiting);
+    for (const Answer& answer : waiting)
+        answer("");
+}
+
+void DragFile::Done(const std::string& path)
+{
+    fPath = path;
+    fState = path.empty() ? State::kFailed : State::kReady;
+    std::vector<Answer> waiting;
+    waiting.swap(fWaiting);
+    for (const Answer& answer : waiting)
+        answer(fPath);
 }
 
 } // namespace platform

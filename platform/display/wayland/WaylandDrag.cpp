@@ -1,8 +1,6 @@
 #include "display/wayland/WaylandDrag.h"
 
-#include "display/DragFileStore.h"
 #include "display/DragFileWriting.h"
-#include "display/DragWorker.h"
 #include "display/DropLocation.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandWindow.h"
@@ -27,8 +25,6 @@ namespace platform::wayland {
 
 namespace {
 
-// Requests for the file that may wait while it is written; more are refused.
-constexpr size_t kMaxWaiting = 64;
 // The largest drag image shown; a larger one is shown without its image.
 constexpr int32 kMaxIconExtent = 1024;
 
@@ -56,7 +52,9 @@ DragSession::DragSession(
     : fConnection(connection)
     , fSetup(std::move(setup))
     , fDone(std::move(done))
-    , fSelf(std::make_shared<DragSession*>(this))
+    , fFile(fSetup.worker, fSetup.fileStore, fSetup.replyTo, fSetup.fileName,
+          [connection = &fConnection](
+              std::function<void()> job) { connection->Post(std::move(job)); })
 {
     if (!Begin()) {
         fEnded = true;
@@ -66,8 +64,7 @@ DragSession::DragSession(
 
 DragSession::~DragSession()
 {
-    for (const Request& request : fWaiting)
-        close(request.fd);
+    fFile.RefuseWaiting();
     if (fSource)
         wl_data_source_destroy(fSource);
     if (fIcon)
@@ -146,54 +143,16 @@ void DragSession::Send(const char* mime, int fd)
     const bool uriList = std::strcmp(mime, kUriList) == 0;
     const bool plain = std::any_of(std::begin(kPlainTypes), std::end(kPlainTypes),
         [mime](const char* type) { return std::strcmp(mime, type) == 0; });
-    if ((!uriList && !plain) || fFileState == FileState::kFailed
-        || fWaiting.size() >= kMaxWaiting) {
+    if (!uriList && !plain) {
         close(fd);
         return;
     }
-    const Request request { fd, uriList };
-    if (fFileState == FileState::kReady) {
-        Answer(request);
-        return;
-    }
-    fWaiting.push_back(request);
-    if (fFileState == FileState::kWriting)
-        return;
-    fFileState = FileState::kWriting;
-
-    // The store names the file after the clip, with the extension that
-    // programs which know formats only by it need.
-    const std::string clipName = fSetup.fileName.substr(0, 200);
-    Connection* connection = &fConnection;
-    std::weak_ptr<DragSession*> self = fSelf;
-    BMessenger view = fSetup.replyTo;
-    DragFileStore* store = fSetup.fileStore;
-    fSetup.worker->Post([connection, self, view, store, clipName] {
-        const std::string path = WriteIntoStore(view, *store, clipName);
-        connection->Post([self, path] {
-            if (std::shared_ptr<DragSession*> session = self.lock())
-                (*session)->FileDone(path);
-        });
-    });
-}
-
-void DragSession::FileDone(const std::string& path)
-{
-    fFilePath = path;
-    fFileState = path.empty() ? FileState::kFailed : FileState::kReady;
-    std::vector<Request> waiting;
-    waiting.swap(fWaiting);
-    for (const Request& request : waiting) {
-        if (fFileState == FileState::kReady)
-            Answer(request);
+    fFile.Ask([fd, uriList](const std::string& path) {
+        if (path.empty())
+            close(fd);
         else
-            close(request.fd);
-    }
-}
-
-void DragSession::Answer(const Request& request)
-{
-    WriteAndClose(request.fd, request.uriList ? FileUriFromPath(fFilePath) + "\r\n" : fFilePath);
+            WriteAndClose(fd, uriList ? FileUriFromPath(path) + "\r\n" : path);
+    });
 }
 
 void DragSession::Over(bool)

@@ -16,11 +16,12 @@
 // drag is over; the display owns it and deletes it after done(this).
 #pragma once
 
+#include "display/DragFileWriting.h"
+
 #include <Messenger.h>
 #include <SupportDefs.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,30 +71,18 @@ public:
     void Over(bool dropped);
 
 private:
-    enum class FileState { kNone, kWriting, kReady, kFailed };
-    struct Request {
-        int fd;
-        bool uriList;
-    };
-
     bool Begin();
     void MakeIcon();
-    void FileDone(const std::string& path);
-    void Answer(const Request& request);
 
     Connection& fConnection;
     DragSetup fSetup;
     std::function<void(DragSession*)> fDone;
-    // Jobs on the worker find the session through this, if it still lives.
-    std::shared_ptr<DragSession*> fSelf;
     wl_data_source* fSource = nullptr;
     wl_surface* fIcon = nullptr;
     wl_buffer* fIconBuffer = nullptr;
     bool fEnded = false;
 
-    FileState fFileState = FileState::kNone;
-    std::string fFilePath;
-    std::vector<Request> fWaiting;
+    DragFile fFile;
 };
 
 } // namespace platform::wayland

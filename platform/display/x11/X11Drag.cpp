@@ -43,8 +43,6 @@ constexpr bigtime_t kRefusalSettlesUs = 250000;
 constexpr int kAskAgainMs = 50;
 constexpr int kOfferGapMs = 40;
 constexpr int kMostOffersAfterRelease = 5;
-// Requests for the file that may wait while it is written; more are refused.
-constexpr size_t kMaxWaitingFileRequests = 64;
 // The most of XdndDirectSave0 that is read, in 32-bit units.
 constexpr long kMaxUriLength = 16384;
 
@@ -140,6 +138,9 @@ DragSource::DragSource(
     , fDone(std::move(done))
     , fSelf(std::make_shared<DragSource*>(this))
     , fHostName(ThisHostName())
+    , fFile(fSetup.worker, fSetup.fileStore, fSetup.replyTo, fSetup.fileName,
+          [connection = fConnection.get()](
+              std::function<void()> job) { connection->Post(std::move(job)); })
 {
     if (!Begin())
         End();
@@ -152,8 +153,7 @@ DragSource::~DragSource()
         if (timer)
             fConnection->CancelTimer(timer);
     }
-    for (const XSelectionRequestEvent& request : fFileRequests)
-        Answer(display, request, None, nullptr);
+    fFile.RefuseWaiting();
     if (fGrabbed) {
         XUngrabPointer(display, CurrentTime);
         XUngrabKeyboard(display, CurrentTime);
@@ -739,7 +739,7 @@ void DragSource::HandleStatus(bool accepted)
     fOfferStatuses++;
     fAccepted = accepted;
     // A target that reads our data answers again once it has it.
-    if (fFileRequests.empty())
+    if (!fFile.Waiting())
         fTargetReading = false;
     if (fOfferWaiting) {
         fOfferWaiting = false;
@@ -913,61 +913,16 @@ void DragSource::DirectSaveDone(const XSelectionRequestEvent& request, const std
 
 void DragSource::HandleFileRequest(const XSelectionRequestEvent& request)
 {
-    ::Display* display = fConnection->X();
-    switch (fFileState) {
-    case FileState::kReady:
-        AnswerFile(request);
-        return;
-    case FileState::kFailed:
-        Answer(display, request, None, nullptr);
-        return;
-    case FileState::kWriting:
-    case FileState::kNone:
-        break;
-    }
-    if (fFileRequests.size() >= kMaxWaitingFileRequests) {
-        Answer(display, request, None, nullptr);
-        return;
-    }
-    fFileRequests.push_back(request);
-    if (fFileState == FileState::kWriting)
-        return;
-    fFileState = FileState::kWriting;
-
-    // Programs that know formats only by their extension need one.
-    const std::string clipName = fSetup.fileName.substr(0, 200);
     Connection* connection = fConnection.get();
-    std::weak_ptr<DragSource*> self = fSelf;
-    BMessenger view = fSetup.replyTo;
-    DragFileStore* store = fSetup.fileStore;
-    fSetup.worker->Post([connection, self, view, store, clipName] {
-        const std::string path = WriteIntoStore(view, *store, clipName);
-        connection->Post([self, path] {
-            if (std::shared_ptr<DragSource*> source = self.lock())
-                (*source)->FileDone(path);
-        });
+    const Atom uriList = fAtoms.TEXT_URI_LIST;
+    fFile.Ask([connection, request, uriList](const std::string& path) {
+        if (path.empty()) {
+            Answer(connection->X(), request, None, nullptr);
+            return;
+        }
+        const std::string data = request.target == uriList ? FileUriFromPath(path) + "\r\n" : path;
+        Answer(connection->X(), request, request.target, &data);
     });
-}
-
-void DragSource::FileDone(const std::string& path)
-{
-    fFilePath = path;
-    fFileState = path.empty() ? FileState::kFailed : FileState::kReady;
-    std::vector<XSelectionRequestEvent> waiting;
-    waiting.swap(fFileRequests);
-    for (const XSelectionRequestEvent& request : waiting) {
-        if (fFileState == FileState::kReady)
-            AnswerFile(request);
-        else
-            Answer(fConnection->X(), request, None, nullptr);
-    }
-}
-
-void DragSource::AnswerFile(const XSelectionRequestEvent& request)
-{
-    const std::string data
-        = request.target == fAtoms.TEXT_URI_LIST ? FileUriFromPath(fFilePath) + "\r\n" : fFilePath;
-    Answer(fConnection->X(), request, request.target, &data);
 }
 
 void DragSource::Cancel()

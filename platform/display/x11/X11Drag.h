@@ -55,6 +55,7 @@
 // The display thread never waits for the window or for the file system.
 #pragma once
 
+#include "display/DragFileWriting.h"
 #include "display/DropLocation.h"
 #include "display/x11/X11Connection.h"
 
@@ -106,7 +107,6 @@ public:
 
 private:
     enum class Offer { kDirectSave, kAll, kNothingKnown };
-    enum class FileState { kNone, kWriting, kReady, kFailed };
 
     bool Begin();
     void CreateWindow(int rootX, int rootY);
@@ -133,8 +133,6 @@ private:
     // or the URI of the file written.
     void SetDirectSaveName(const std::string& text);
     void HandleFileRequest(const XSelectionRequestEvent& request);
-    void FileDone(const std::string& path);
-    void AnswerFile(const XSelectionRequestEvent& request);
     // Whether the request names a window of the target's client, and
     // whether it also has all else that shows it is the target's.
     bool NamesTargetsWindow(const XSelectionRequestEvent& request) const;
@@ -190,9 +188,7 @@ private:
     int fOfferTimer = 0;
 
     bool fDirectSaveTaken = false; // the one Direct Save file of the drop
-    FileState fFileState = FileState::kNone;
-    std::string fFilePath; // the file for a URI, once written
-    std::vector<XSelectionRequestEvent> fFileRequests; // waiting for it
+    DragFile fFile; // for a URI or a path
 };
 
 } // namespace platform::x11
