@@ -235,8 +235,8 @@ BRect WaylandDisplay::ScreenFrame()
 
 WaylandNativeWindow::WaylandNativeWindow(std::shared_ptr<Connection> connection,
     const NativeWindowSettings& native, const BMessenger& target)
-    : fConnection(std::move(connection))
-    , fTarget(target)
+    : ReportingNativeWindow(target)
+    , fConnection(std::move(connection))
 {
     WindowSettings settings = SettingsFromNative(native);
     fConnection->Call([&] { fWindow = new WaylandWindow(*fConnection, settings, this); });
@@ -329,28 +329,9 @@ void WaylandNativeWindow::Upload(const DirtyPixels& pixels)
     });
 }
 
-void WaylandNativeWindow::GetPointer(BPoint* where, uint32* buttons)
-{
-    std::lock_guard<std::mutex> guard(fPointerLock);
-    if (where)
-        *where = fPointer;
-    if (buttons)
-        *buttons = fButtons;
-}
-
-void WaylandNativeWindow::Send(BMessage& message)
-{
-    // Fails quietly once the window's looper is gone.
-    fTarget.SendMessage(&message);
-}
-
 void WaylandNativeWindow::Pointer(const PointerInput& input)
 {
-    {
-        std::lock_guard<std::mutex> guard(fPointerLock);
-        fPointer = BPoint(float(input.x), float(input.y));
-        fButtons = input.buttons;
-    }
+    NotePointer(input.x, input.y, input.buttons);
     // The same messages as on X, from the same fields.
     x11::PointerInput same;
     same.kind = x11::PointerInput::Kind(int(input.kind));
@@ -384,40 +365,27 @@ void WaylandNativeWindow::ModifiersChanged(uint32) { }
 
 void WaylandNativeWindow::Activated(bool active)
 {
-    BMessage message(B_WINDOW_ACTIVATED);
-    message.AddInt64("when", system_time());
-    message.AddBool("active", active);
-    Send(message);
+    ReportActivated(active);
 }
 
 void WaylandNativeWindow::CloseRequested()
 {
-    BMessage message(B_QUIT_REQUESTED);
-    Send(message);
+    ReportCloseRequested();
 }
 
 void WaylandNativeWindow::Moved(int32 x, int32 y)
 {
-    BMessage message(B_WINDOW_MOVED);
-    message.AddInt64("when", system_time());
-    message.AddPoint("where", BPoint(float(x), float(y)));
-    Send(message);
+    ReportMoved(x, y);
 }
 
 void WaylandNativeWindow::Resized(int32 width, int32 height)
 {
-    BMessage message(B_WINDOW_RESIZED);
-    message.AddInt64("when", system_time());
-    message.AddInt32("width", width - 1);
-    message.AddInt32("height", height - 1);
-    Send(message);
+    ReportResized(width, height);
 }
 
 void WaylandNativeWindow::PopupDismissed()
 {
-    BMessage message(kMsgPopupDismissed);
-    message.AddInt64("when", system_time());
-    Send(message);
+    ReportPopupDismissed();
 }
 
 } // namespace platform::wayland

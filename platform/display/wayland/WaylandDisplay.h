@@ -17,6 +17,7 @@
 #include "display/Display.h"
 #include "display/DragFileStore.h"
 #include "display/DragWorker.h"
+#include "display/ReportingNativeWindow.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandDrag.h"
 #include "display/wayland/WaylandWindow.h"
@@ -26,7 +27,7 @@
 
 namespace platform::wayland {
 
-class WaylandNativeWindow : public NativeWindow, public WindowSink {
+class WaylandNativeWindow : public ReportingNativeWindow, public WindowSink {
 public:
     WaylandNativeWindow(std::shared_ptr<Connection> connection,
         const NativeWindowSettings& settings, const BMessenger& target);
@@ -44,11 +45,9 @@ public:
     void SetTransientFor(NativeWindow* parent) override;
     void SetIcons(const std::vector<NativeIcon>& icons) override;
     void Upload(const DirtyPixels& pixels) override;
-    void GetPointer(BPoint* where, uint32* buttons) override;
 
     // Display thread only.
     WaylandWindow* Window() const { return fWindow; }
-    const BMessenger& Target() const { return fTarget; }
 
 private:
     // WindowSink, on the display thread.
@@ -61,15 +60,8 @@ private:
     void Resized(int32 width, int32 height) override;
     void PopupDismissed() override;
 
-    void Send(BMessage& message);
-
     std::shared_ptr<Connection> fConnection;
-    BMessenger fTarget;
     WaylandWindow* fWindow = nullptr; // lives on the display thread
-
-    std::mutex fPointerLock;
-    BPoint fPointer;
-    uint32 fButtons = 0;
 };
 
 class WaylandDisplay : public Display {

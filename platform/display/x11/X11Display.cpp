@@ -283,10 +283,10 @@ void X11NativeWindow::KeepInside(int* x, int* y, int width, int height)
 
 X11NativeWindow::X11NativeWindow(X11Display& display, std::shared_ptr<Connection> connection,
     const NativeWindowSettings& native, const BMessenger& target)
-    : fDisplay(display)
+    : ReportingNativeWindow(target)
+    , fDisplay(display)
     , fScale(display.Scale())
     , fConnection(std::move(connection))
-    , fTarget(target)
 {
     WindowSettings settings = SettingsFromNative(native, fScale);
     // The window manager groups and names windows by their class; task bars
@@ -411,21 +411,6 @@ void X11NativeWindow::Upload(const DirtyPixels& pixels)
     });
 }
 
-void X11NativeWindow::GetPointer(BPoint* where, uint32* buttons)
-{
-    std::lock_guard<std::mutex> guard(fPointerLock);
-    if (where)
-        *where = fPointer;
-    if (buttons)
-        *buttons = fButtons;
-}
-
-void X11NativeWindow::Send(BMessage& message)
-{
-    // Fails quietly once the window's looper is gone.
-    fTarget.SendMessage(&message);
-}
-
 void X11NativeWindow::Pointer(const PointerInput& pixelInput)
 {
     PointerInput input = pixelInput;
@@ -433,11 +418,7 @@ void X11NativeWindow::Pointer(const PointerInput& pixelInput)
     input.y = UnitOfPixel(input.y, fScale);
     input.screenX = UnitOfPixel(input.screenX, fScale);
     input.screenY = UnitOfPixel(input.screenY, fScale);
-    {
-        std::lock_guard<std::mutex> guard(fPointerLock);
-        fPointer = BPoint(float(input.x), float(input.y));
-        fButtons = input.buttons;
-    }
+    NotePointer(input.x, input.y, input.buttons);
     fDisplay.NoteModifiers(input.modifiers);
     std::unique_ptr<BMessage> message = MessageForPointer(input);
     Send(*message);
@@ -457,41 +438,27 @@ void X11NativeWindow::ModifiersChanged(uint32 modifiers)
 
 void X11NativeWindow::Activated(bool active)
 {
-    BMessage message(B_WINDOW_ACTIVATED);
-    message.AddInt64("when", system_time());
-    message.AddBool("active", active);
-    Send(message);
+    ReportActivated(active);
 }
 
 void X11NativeWindow::CloseRequested()
 {
-    BMessage message(B_QUIT_REQUESTED);
-    Send(message);
+    ReportCloseRequested();
 }
 
 void X11NativeWindow::Moved(int x, int y)
 {
-    BMessage message(B_WINDOW_MOVED);
-    message.AddInt64("when", system_time());
-    message.AddPoint(
-        "where", BPoint(float(UnitsOfPixels(x, fScale)), float(UnitsOfPixels(y, fScale))));
-    Send(message);
+    ReportMoved(UnitsOfPixels(x, fScale), UnitsOfPixels(y, fScale));
 }
 
 void X11NativeWindow::Resized(int width, int height)
 {
-    BMessage message(B_WINDOW_RESIZED);
-    message.AddInt64("when", system_time());
-    message.AddInt32("width", UnitsOfPixels(width, fScale) - 1);
-    message.AddInt32("height", UnitsOfPixels(height, fScale) - 1);
-    Send(message);
+    ReportResized(UnitsOfPixels(width, fScale), UnitsOfPixels(height, fScale));
 }
 
 void X11NativeWindow::PopupDismissed()
 {
-    BMessage message(kMsgPopupDismissed);
-    message.AddInt64("when", system_time());
-    Send(message);
+    ReportPopupDismissed();
 }
 
 } // namespace platform::x11

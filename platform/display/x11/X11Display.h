@@ -21,6 +21,7 @@
 #include "display/Display.h"
 #include "display/DragFileStore.h"
 #include "display/DragWorker.h"
+#include "display/ReportingNativeWindow.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Drag.h"
 #include "display/x11/X11Selections.h"
@@ -28,13 +29,12 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace platform::x11 {
 
 class X11Display;
 
-class X11NativeWindow : public NativeWindow, public WindowSink {
+class X11NativeWindow : public ReportingNativeWindow, public WindowSink {
 public:
     X11NativeWindow(X11Display& display, std::shared_ptr<Connection> connection,
         const NativeWindowSettings& settings, const BMessenger& target);
@@ -52,11 +52,9 @@ public:
     void SetTransientFor(NativeWindow* parent) override;
     void SetIcons(const std::vector<NativeIcon>& icons) override;
     void Upload(const DirtyPixels& pixels) override;
-    void GetPointer(BPoint* where, uint32* buttons) override;
 
     // The X window's id (any thread; fixed at creation).
     ::Window Id() const { return fId; }
-    const BMessenger& Target() const { return fTarget; }
 
 private:
     // WindowSink, on the display thread.
@@ -69,19 +67,13 @@ private:
     void Resized(int width, int height) override;
     void PopupDismissed() override;
 
-    void Send(BMessage& message);
     void KeepInside(int* x, int* y, int width, int height);
 
     X11Display& fDisplay;
     const float fScale;
     std::shared_ptr<Connection> fConnection;
-    BMessenger fTarget;
     X11Window* fWindow = nullptr; // lives on the display thread
     ::Window fId = 0;
-
-    std::mutex fPointerLock;
-    BPoint fPointer;
-    uint32 fButtons = 0;
 };
 
 class X11Display : public Display {
