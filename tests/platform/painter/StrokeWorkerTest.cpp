@@ -146,13 +146,20 @@ std::vector<Picture> Pictures()
 
 TEST(StrokeWorker, GivesTheOneThreadImageByteForByte)
 {
-    const std::vector<Picture> pictures = Pictures();
+    std::vector<Picture> pictures = Pictures();
     struct Pen {
         float size;
         bool antialias;
     };
-    const Pen pens[] = { { 1, true }, { 2, true }, { 3, true }, { 5, true }, { 7.5f, true },
+    std::vector<Pen> pens = { { 1, true }, { 2, true }, { 3, true }, { 5, true }, { 7.5f, true },
         { 10, true }, { 14, true }, { 1, false }, { 4, false } };
+#if defined(__SANITIZE_THREAD__)
+    // A race of the worker with the drawing thread shows in one picture,
+    // with each rasteriser; the odd pictures are for the address sanitizer,
+    // which runs them all.
+    pictures.resize(1);
+    pens = { { 1, true }, { 10, true }, { 1, false } };
+#endif
     for (const Picture& picture : pictures) {
         for (const Pen& pen : pens) {
             SCOPED_TRACE(testing::Message()

@@ -23,7 +23,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,10 +37,19 @@ std::string ScratchName(const char* name)
     return testing::TempDir() + "/whirligram-resources-" + std::to_string(getpid()) + "-" + name;
 }
 
+// In one read: the executables are many megabytes, and a byte at a time
+// through a stream iterator takes seconds under a sanitizer.
 std::vector<uint8> ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    std::vector<uint8> bytes(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!in)
+        return {};
+    return bytes;
 }
 
 struct Span {
@@ -529,12 +537,23 @@ TEST(Resources, RandomDamageNeverCrashes)
     ASSERT_LE(sectionEnd, file.size());
     std::uniform_int_distribution<size_t> header(0, programEnd - 1);
     std::uniform_int_distribution<size_t> table(sectionHeaders, sectionEnd - 1);
+    // The damage is undone after each round instead of copying the whole
+    // executable for it.
+    std::vector<uint8> bytes = file;
     for (int round = 0; round < 600; round++) {
-        std::vector<uint8> bytes = file;
-        for (int i = 0; i < 3; i++)
-            bytes[round % 2 ? header(random) : table(random)] = uint8(random());
-        BResources resources;
-        status_t status = Open(resources, bytes);
+        size_t places[3];
+        for (size_t& place : places) {
+            const uint8 value = uint8(random());
+            place = round % 2 ? header(random) : table(random);
+            bytes[place] = value;
+        }
+        status_t status;
+        {
+            BResources resources;
+            status = Open(resources, bytes);
+        }
+        for (size_t place : places)
+            bytes[place] = file[place];
         ASSERT_TRUE(status == B_OK || status == B_BAD_DATA || status == B_BAD_TYPE
             || status == B_NAME_NOT_FOUND)
             << status;
