@@ -19,8 +19,8 @@ namespace {
 
 class NullSink : public platform::x11::WindowSink {
 public:
-    void Pointer(const platform::x11::PointerInput&) override { }
-    void Key(const platform::x11::KeyInput&) override { }
+    void Pointer(const platform::PointerInput&) override { }
+    void Key(const platform::KeyInput&) override { }
     void Activated(bool) override { }
     void CloseRequested() override { }
     void Moved(int, int) override { }

@@ -59,17 +59,6 @@ class WaylandWindow;
 // reader may be slow, and the display thread must not wait for it.
 void WriteAndClose(int fd, std::string text);
 
-struct PointerInput {
-    enum Kind { kDown, kUp, kMoved, kEntered, kExited, kWheel };
-    Kind kind = kMoved;
-    int32 x = 0, y = 0; // units, in the window's content
-    int32 screenX = 0, screenY = 0; // the kit's screen units
-    uint32 buttons = 0; // held after the event
-    uint32 modifiers = 0;
-    int32 clicks = 1;
-    float wheelX = 0, wheelY = 0;
-};
-
 class WindowSink {
 public:
     virtual ~WindowSink() = default;

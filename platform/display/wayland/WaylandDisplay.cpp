@@ -1,6 +1,6 @@
 #include "display/wayland/WaylandDisplay.h"
 
-#include "display/x11/X11Messages.h"
+#include "display/InputMessages.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>
@@ -332,32 +332,13 @@ void WaylandNativeWindow::Upload(const DirtyPixels& pixels)
 void WaylandNativeWindow::Pointer(const PointerInput& input)
 {
     NotePointer(input.x, input.y, input.buttons);
-    // The same messages as on X, from the same fields.
-    x11::PointerInput same;
-    same.kind = x11::PointerInput::Kind(int(input.kind));
-    same.x = input.x;
-    same.y = input.y;
-    same.screenX = input.screenX;
-    same.screenY = input.screenY;
-    same.buttons = input.buttons;
-    same.modifiers = input.modifiers;
-    same.clicks = input.clicks;
-    same.wheelX = input.wheelX;
-    same.wheelY = input.wheelY;
-    std::unique_ptr<BMessage> message = x11::MessageForPointer(same);
+    std::unique_ptr<BMessage> message = MessageForPointer(input);
     Send(*message);
 }
 
 void WaylandNativeWindow::Key(const KeyInput& input)
 {
-    x11::KeyInput same;
-    same.down = input.down;
-    same.bytes = input.bytes;
-    same.rawChar = input.rawChar;
-    same.key = input.key;
-    same.modifiers = input.modifiers;
-    same.repeat = input.repeat;
-    std::unique_ptr<BMessage> message = x11::MessageForKey(same);
+    std::unique_ptr<BMessage> message = MessageForKey(input);
     Send(*message);
 }
 

@@ -5,6 +5,8 @@
 // Used on the display thread only.
 #pragma once
 
+#include "display/InputMessages.h"
+
 #include <SupportDefs.h>
 
 #include <xkbcommon/xkbcommon-compose.h>
@@ -14,15 +16,6 @@
 #include <unordered_map>
 
 namespace platform::wayland {
-
-struct KeyInput {
-    bool down = true;
-    std::string bytes; // UTF-8, or the kit's code of a special key
-    int32 rawChar = 0; // the key without modifiers, for shortcuts
-    int32 key = 0; // the X-style key code (evdev + 8); B_F1_KEY... for function keys
-    uint32 modifiers = 0;
-    bool repeat = false;
-};
 
 class Keyboard {
 public:

@@ -1,7 +1,7 @@
 #include "display/x11/X11Display.h"
 
 #include "display/DisplayScale.h"
-#include "display/x11/X11Messages.h"
+#include "display/InputMessages.h"
 
 #include <AppDefs.h>
 #include <InterfaceDefs.h>

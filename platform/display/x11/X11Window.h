@@ -13,6 +13,7 @@
 #pragma once
 
 #include "display/Display.h"
+#include "display/InputMessages.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Image.h"
 
@@ -24,29 +25,6 @@
 #include <vector>
 
 namespace platform::x11 {
-
-// What a window says to the layer above, already in the kit's terms.
-struct PointerInput {
-    enum Kind { kDown, kUp, kMoved, kEntered, kExited, kWheel };
-    Kind kind = kMoved;
-    int x = 0, y = 0; // in the window's content
-    int screenX = 0, screenY = 0;
-    uint32 buttons = 0; // held after the event, B_PRIMARY_MOUSE_BUTTON...
-    uint32 modifiers = 0;
-    int32 clicks = 1; // 2 for a double click
-    float wheelX = 0, wheelY = 0;
-    bigtime_t when = 0;
-};
-
-struct KeyInput {
-    bool down = true;
-    std::string bytes; // UTF-8, or the kit's code of a special key
-    int32 rawChar = 0; // the key without modifiers, for shortcuts
-    int32 key = 0; // the X key code; B_F1_KEY... for function keys
-    uint32 modifiers = 0;
-    bool repeat = false;
-    bigtime_t when = 0;
-};
 
 class WindowSink {
 public:

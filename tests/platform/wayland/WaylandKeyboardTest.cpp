@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+using platform::KeyInput;
 using platform::wayland::Keyboard;
-using platform::wayland::KeyInput;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "display/x11/X11Messages.h"
+#include "display/InputMessages.h"
 
 #include <InterfaceDefs.h>
 
 #include <AppDefs.h>
 #include <OS.h>
 
-namespace platform::x11 {
+namespace platform {
 
 std::unique_ptr<BMessage> MessageForPointer(const PointerInput& input)
 {
@@ -59,4 +59,4 @@ std::unique_ptr<BMessage> MessageForKey(const KeyInput& input)
     return message;
 }
 
-} // namespace platform::x11
+} // namespace platform
