@@ -17,40 +17,21 @@
 #pragma once
 
 #include "display/DragFileWriting.h"
-
-#include <Messenger.h>
-#include <SupportDefs.h>
+#include "display/DragSetup.h"
 
 #include <functional>
-#include <string>
-#include <vector>
 
 struct wl_buffer;
 struct wl_data_source;
 struct wl_surface;
-
-namespace platform {
-class DragFileStore;
-class DragWorker;
-} // namespace platform
 
 namespace platform::wayland {
 
 class Connection;
 class WaylandWindow;
 
-struct DragSetup {
-    std::vector<uint8> imagePixels; // B, G, R, A, straight alpha
-    int32 width = 0, height = 0;
-    bool blend = false; // shown half transparent
-    int32 offsetX = 0, offsetY = 0; // the pointer's place inside the image
-    std::string fileName;
-    BMessenger replyTo; // receives B_COPY_TARGET
-    BMessenger sourceWindow; // receives the B_MOUSE_UP that ends the drag
+struct DragSetup : platform::DragSetup {
     WaylandWindow* source = nullptr;
-    // The display's; both outlive every job posted to the worker.
-    DragWorker* worker = nullptr;
-    DragFileStore* fileStore = nullptr;
 };
 
 class DragSession {

@@ -56,6 +56,7 @@
 #pragma once
 
 #include "display/DragFileWriting.h"
+#include "display/DragSetup.h"
 #include "display/DropLocation.h"
 #include "display/x11/X11Connection.h"
 
@@ -65,30 +66,14 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
-
-namespace platform {
-class DragFileStore;
-class DragWorker;
-} // namespace platform
 
 namespace platform::x11 {
 
 // What the pointer shows during a drag.
 enum class DragFeedback { kNoTarget, kCopy, kRefused };
 
-struct DragSetup {
-    std::vector<uint8> imagePixels; // B, G, R, A
-    int width = 0, height = 0;
-    bool blend = false;
-    int offsetX = 0, offsetY = 0; // the pointer's place inside the image
-    std::string fileName; // proposed to the target
-    BMessenger replyTo; // receives B_COPY_TARGET
-    BMessenger sourceWindow; // receives the B_MOUSE_UP that ends the drag
+struct DragSetup : platform::DragSetup {
     ::Window sourceId = 0;
-    // The display's; both outlive every job posted to the worker.
-    DragWorker* worker = nullptr;
-    DragFileStore* fileStore = nullptr;
 };
 
 class DragSource : public EventTarget {
