@@ -14,6 +14,7 @@ namespace platform {
 
 class DragFileStore;
 class DragWorker;
+struct DragRequest;
 
 struct DragSetup {
     std::vector<uint8> imagePixels; // B, G, R, A, straight alpha
@@ -27,5 +28,12 @@ struct DragSetup {
     DragWorker* worker = nullptr;
     DragFileStore* fileStore = nullptr;
 };
+
+// Fills in what the request says: the image (its pixels taken from the
+// request when the size is positive and there are as many as it says,
+// else none), the pointer's place inside it, the name proposed for its file
+// (the clip's, without slashes; "untitled" when it has none) and where the
+// target's reply goes.
+void FillFromRequest(DragRequest& request, DragSetup* setup);
 
 } // namespace platform

@@ -143,22 +143,7 @@ status_t WaylandDisplay::StartDrag(DragRequest request)
     if (!source)
         return B_BAD_VALUE;
     DragSetup setup;
-    setup.width = request.imageWidth;
-    setup.height = request.imageHeight;
-    if (size_t(std::max(setup.width, int32(0))) * size_t(std::max(setup.height, int32(0))) * 4
-        <= request.imagePixels.size())
-        setup.imagePixels = std::move(request.imagePixels);
-    setup.blend = request.mode == B_OP_BLEND;
-    setup.offsetX = int32(request.offset.x);
-    setup.offsetY = int32(request.offset.y);
-    // The file manager copies the file under this name.
-    const char* clipName = nullptr;
-    if (request.message.FindString("be:clip_name", &clipName) == B_OK && clipName && *clipName)
-        setup.fileName = clipName;
-    else
-        setup.fileName = "untitled";
-    std::replace(setup.fileName.begin(), setup.fileName.end(), '/', '-');
-    setup.replyTo = request.replyTo;
+    FillFromRequest(request, &setup);
     setup.sourceWindow = source->Target();
     setup.worker = fWorker.get();
     setup.fileStore = fFileStore.get();

@@ -205,23 +205,9 @@ status_t X11Display::StartDrag(DragRequest request)
     if (!source)
         return B_BAD_VALUE;
     DragSetup setup;
-    setup.width = request.imageWidth;
-    setup.height = request.imageHeight;
-    if (size_t(setup.width) * setup.height * 4 <= request.imagePixels.size())
-        setup.imagePixels = std::move(request.imagePixels);
-    setup.blend = request.mode == B_OP_BLEND;
-    setup.offsetX = int(request.offset.x);
-    setup.offsetY = int(request.offset.y);
+    FillFromRequest(request, &setup);
     if (fScale != 1 && !setup.imagePixels.empty())
         ScaleDragImage(setup, fScale);
-    // The file manager proposes this name for the file.
-    const char* clipName = nullptr;
-    if (request.message.FindString("be:clip_name", &clipName) == B_OK && clipName && *clipName)
-        setup.fileName = clipName;
-    else
-        setup.fileName = "untitled";
-    std::replace(setup.fileName.begin(), setup.fileName.end(), '/', '-');
-    setup.replyTo = request.replyTo;
     setup.sourceWindow = source->Target();
     setup.sourceId = source->Id();
     setup.worker = fWorker.get();
