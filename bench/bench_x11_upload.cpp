@@ -17,7 +17,7 @@ using platform::x11::X11Window;
 
 namespace {
 
-class NullSink : public platform::x11::WindowSink {
+class NullSink : public platform::WindowSink {
 public:
     void Pointer(const platform::PointerInput&) override { }
     void Key(const platform::KeyInput&) override { }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "display/wayland/WaylandKeyboard.h"
+#include "display/WindowSink.h"
 
 #include <SupportDefs.h>
 
@@ -58,19 +59,6 @@ class WaylandWindow;
 // Writes all of text into fd and closes it, on a thread of its own: the
 // reader may be slow, and the display thread must not wait for it.
 void WriteAndClose(int fd, std::string text);
-
-class WindowSink {
-public:
-    virtual ~WindowSink() = default;
-    virtual void Pointer(const PointerInput& input) = 0;
-    virtual void Key(const KeyInput& input) = 0;
-    virtual void ModifiersChanged(uint32 modifiers) = 0;
-    virtual void Activated(bool active) = 0;
-    virtual void CloseRequested() = 0;
-    virtual void Moved(int32 x, int32 y) = 0; // units
-    virtual void Resized(int32 width, int32 height) = 0; // units
-    virtual void PopupDismissed() = 0;
-};
 
 class Connection {
 public:

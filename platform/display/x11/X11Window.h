@@ -13,7 +13,7 @@
 #pragma once
 
 #include "display/Display.h"
-#include "display/InputMessages.h"
+#include "display/WindowSink.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Image.h"
 
@@ -25,25 +25,6 @@
 #include <vector>
 
 namespace platform::x11 {
-
-class WindowSink {
-public:
-    virtual ~WindowSink() = default;
-    virtual void Pointer(const PointerInput& input) = 0;
-    virtual void Key(const KeyInput& input) = 0;
-    // A modifier key went down or up; the kit's mask after it.
-    virtual void ModifiersChanged(uint32 modifiers) = 0;
-    virtual void Activated(bool active) = 0;
-    // The window manager's close box.
-    virtual void CloseRequested() = 0;
-    // The user or the window manager moved the content (screen coordinates
-    // of its top-left) or changed its size (in pixels).
-    virtual void Moved(int x, int y) = 0;
-    virtual void Resized(int width, int height) = 0;
-    // A popup lost its grab to a click outside all of the program's windows,
-    // or the keyboard focus went elsewhere.
-    virtual void PopupDismissed() = 0;
-};
 
 enum class WindowKind {
     kNormal, // a titled document window
