@@ -96,8 +96,10 @@ TEST(Application, RunEndsWhenAQuitRequestIsPostedFromAnotherThread)
     {
         CountingApp app;
         thread_id poster = spawn_thread(PostQuitLater, "poster", B_NORMAL_PRIORITY, nullptr);
-        resume_thread(poster);
+        // Before the poster runs: its wait may begin before this thread
+        // reads the clock again.
         const bigtime_t start = system_time();
+        resume_thread(poster);
         EXPECT_EQ(app.Run(), find_thread(nullptr));
         EXPECT_GE(system_time() - start, 100'000);
         wait_for_thread(poster, nullptr);
