@@ -313,8 +313,10 @@ status_t Bridge::WithNode(const char* path, const std::function<void(const Node&
         work(entry.node);
         return B_OK;
     }
-    if (entry.window.LockTargetWithTimeout(kWindowLockTimeout) != B_OK)
-        return B_TIMED_OUT;
+    // A window that has quit since it was listed is gone, not slow.
+    const status_t locked = entry.window.LockTargetWithTimeout(kWindowLockTimeout);
+    if (locked != B_OK)
+        return locked == B_TIMED_OUT ? B_TIMED_OUT : B_BAD_VALUE;
     BLooper* looper = nullptr;
     entry.window.Target(&looper);
     bool found;

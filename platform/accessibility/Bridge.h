@@ -71,8 +71,9 @@ public:
     sd_bus* Bus() const { return fBus; }
     const std::string& UniqueName() const { return fUniqueName; }
     // The object a path names, with its window locked while work runs:
-    // B_OK after running work, an error (and nothing run) when the path
-    // names nothing or its window does not answer.
+    // B_OK after running work; B_TIMED_OUT (and nothing run) when its
+    // window does not answer in time, B_BAD_VALUE when the path names
+    // nothing or its window has quit.
     status_t WithNode(const char* path, const std::function<void(const Node&)>& work);
     // The path of a node (giving it an id), under its window's lock.
     std::string PathOf(const Node& node);

@@ -31,12 +31,19 @@ def skip(reason):
 
 
 def wait_for(condition, timeout=10.0, pump=None):
-    """The condition's first true value, or None after timeout seconds."""
+    """The condition's first true value, or None after timeout seconds.
+
+    A window that closes between the listing of the application's windows
+    and a question to it answers with an error, as an object that is gone
+    does; the condition is then asked again."""
     deadline = time.monotonic() + timeout
     while True:
         if pump:
             pump()
-        value = condition()
+        try:
+            value = condition()
+        except GLib.GError:
+            value = None
         if value or time.monotonic() > deadline:
             return value or None
         time.sleep(0.05)
