@@ -372,8 +372,13 @@ class ProgramOnTheBus(ProgramTest):
         self.assertIsNotNone(panel, "Save As... did not open the panel")
         # Choosing a file's row in the list names the file to save.
         files = self.find("list", "Files", panel)
-        rows = [row.name for row in files]
-        self.assertIn("curve.png", rows)
+
+        def rows_once_listed():
+            # The panel reads its folder after it shows.
+            rows = [row.name for row in files]
+            return rows if "curve.png" in rows else None
+        rows = wait_for(rows_once_listed)
+        self.assertIsNotNone(rows, [row.name for row in files])
         self.assertTrue(files.querySelection().selectChild(rows.index("curve.png")))
         self.assertTrue(wait_for(lambda: files.querySelection().nSelectedChildren == 1))
         self.assertEqual(files.querySelection().getSelectedChild(0).name, "curve.png")
