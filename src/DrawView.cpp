@@ -122,10 +122,8 @@ void DrawView::GetTrackerResponse(BMessage* message)
     if (image == nullptr)
         return;
     entry_ref directory;
-    if (message->FindRef("directory", &directory) != B_OK)
-        return;
-    const char* name = nullptr;
-    if (message->FindString("name", &name) != B_OK || name == nullptr)
+    const char* name;
+    if (!FindFolderAndName(message, &directory, &name))
         return;
     // The reply comes from another program: it may name only a plain file
     // in a folder, never a path that climbs out of it or the folder itself.

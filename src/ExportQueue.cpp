@@ -83,10 +83,8 @@ void clsMainWindow::SaveImage(BMessage* message)
     if (message->FindInt32("translator_format", &format) != B_OK)
         return;
     entry_ref directory;
-    if (message->FindRef("directory", &directory) != B_OK)
-        return;
-    const char* name = nullptr;
-    if (message->FindString("name", &name) != B_OK || name == nullptr)
+    const char* name;
+    if (!FindFolderAndName(message, &directory, &name))
         return;
 
     translator_id id;

@@ -1,5 +1,12 @@
 #include "ImageFile.h"
 
+bool FindFolderAndName(const BMessage* message, entry_ref* directory, const char** name)
+{
+    *name = nullptr;
+    return message->FindRef("directory", directory) == B_OK
+        && message->FindString("name", name) == B_OK && *name != nullptr;
+}
+
 void FillImageGrey(BBitmap* image)
 {
     const uint8 pixel[4] = { kImageGrey.blue, kImageGrey.green, kImageGrey.red, 255 };

@@ -7,7 +7,9 @@
 #include <AtomicFileWriter.h>
 #include <Bitmap.h>
 #include <BitmapStream.h>
+#include <Entry.h>
 #include <GraphicsDefs.h>
+#include <Message.h>
 
 // The colour of an empty image.
 constexpr rgb_color kImageGrey = { 216, 216, 216, 255 };
@@ -19,6 +21,10 @@ constexpr rgb_color kImageGrey = { 216, 216, 216, 255 };
 // stroke made at the same moment stays or vanishes, which is what clearing
 // during a drawing means anyway.
 void FillImageGrey(BBitmap* image);
+
+// The folder and the file name that a save panel's message or a drop
+// target's reply names; false when either is missing.
+bool FindFolderAndName(const BMessage* message, entry_ref* directory, const char** name);
 
 // What an export tells the user when it fails; a null text says nothing.
 struct ExportAlerts {
